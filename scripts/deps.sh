@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the suite
+# need, when they are missing. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config git
+  qt6-base-dev libsdl2-dev libsdl2-mixer-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # run: the fonts that dialog geometry is measured with
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+  # desktop entries, file types and the desktop folder
+  desktop-file-utils shared-mime-info xdg-user-dirs xdg-utils
+  # a terminal for command sessions
+  xterm
+  # tests: virtual display, window driving, screenshots, clock
+  xvfb xauth xdotool imagemagick faketime clang-format
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
