@@ -1,0 +1,55 @@
+// The text form of a profile file.
+//
+// A profile holds applications; each application holds keys with byte-string
+// values. Application and key names are non-empty texts without NUL bytes;
+// values may hold any bytes. An application exists only while it has keys.
+//
+// The file is line based:
+//
+//   # comment
+//   [application]
+//   key = value
+//
+// Blank lines and lines starting with "#" or ";" are ignored. Blanks (space,
+// tab) around names and values and a CR at the end of a line are not part of
+// them. In names and values a backslash starts an escape:
+//
+//   \\  backslash          \n  newline         \r  carriage return
+//   \t  tab                \s  space           \xHH  the byte 0xHH
+//   \=  \[  \]  \#  \;     the character itself
+//
+// The writer escapes the backslash, every control byte (below 0x20 and 0x7F),
+// every byte of 0x80 and above that is not part of a well-formed UTF-8
+// sequence, and leading and trailing spaces; in names also "=", "[", "]" and a
+// leading "#" or ";". Well-formed UTF-8 stays as it is, so the file reads as
+// text. The reader accepts any other byte as itself, except raw control bytes
+// other than tab (and the CR at a line end), which a sound file never holds.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace os2profile {
+
+using Keys = std::map<std::string, std::string>;
+using Profile = std::map<std::string, Keys>;
+
+// The escaped form of an application or key name.
+std::string escapeName(std::string_view name);
+
+// The escaped form of a value.
+std::string escapeValue(std::string_view value);
+
+// Decodes the escapes of a text; false with a reason in *error when an
+// escape is malformed.
+bool unescape(std::string_view text, std::string& out, std::string* error);
+
+// Parses a whole file. False with "line N: reason" in *error when the text
+// is not a profile; out is then unspecified.
+bool parseProfile(std::string_view text, Profile& out, std::string* error);
+
+// The file text of a profile, with a short header comment.
+std::string formatProfile(const Profile& profile);
+
+}  // namespace os2profile
