@@ -1,0 +1,83 @@
+// The upcoming-birthday list: dates, days until the next birthday, order.
+
+#include "BirthdayList.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "os2dos.h"
+#include "os2report.h"
+
+namespace {
+
+bool isGregorianLeapYear(LONG year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// A-Z read as a-z; every other byte stays as it is.
+inline unsigned foldCase(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+// The day number of the next occurrence, today or later, of a birthday on
+// the given month and day, seen from today's date.
+DayNumber nextOccurrence(LONG month, LONG day, LONG todayMonth, LONG todayDay, LONG todayYear) {
+    LONG year = todayYear;
+    if (todayMonth > month || (todayMonth == month && todayDay > day)) year += 1;
+    // Born on 29 February: the birthday falls on 1 March in a common year.
+    if (month == 2 && day == 29 && !isGregorianLeapYear(year)) return dateToDayNumber(3, 1, year);
+    return dateToDayNumber(month, day, year);
+}
+
+}  // namespace
+
+void recomputeBirthdayList(BirthdayEntry* list, LONG count) {
+    if (list == nullptr) {
+        reportAssertion(664, "OVNotify");
+        return;
+    }
+    if (count <= 0) return;
+
+    DATETIME now{};
+    DosGetDateTime(&now);
+    const LONG todayMonth = now.month;
+    const LONG todayDay = now.day;
+    const LONG todayYear = now.year;
+    const DayNumber today = dateToDayNumber(todayMonth, todayDay, todayYear);
+
+    for (LONG i = 0; i < count; ++i) {
+        BirthdayEntry& entry = list[i];
+        LONG month, day, year;
+        dayNumberToDate(entry.dayNumber, &month, &day, &year);
+        entry.month = static_cast<SHORT>(month);
+        entry.day = static_cast<SHORT>(day);
+        entry.year = static_cast<SHORT>(year);
+        const DayNumber next = nextOccurrence(month, day, todayMonth, todayDay, todayYear);
+        entry.daysUntil = static_cast<LONG>(next - today);
+        if (entry.daysUntil < 0) reportAssertion(691, "OVNotify");
+    }
+
+    std::sort(list, list + count,
+              [](const BirthdayEntry& a, const BirthdayEntry& b) { return compareEntries(&a, &b) < 0; });
+}
+
+int compareEntries(const BirthdayEntry* a, const BirthdayEntry* b) {
+    if (a->daysUntil != b->daysUntil) {
+        const long long difference = static_cast<long long>(a->daysUntil) - b->daysUntil;
+        if (difference > INT_MAX) return INT_MAX;
+        if (difference < INT_MIN) return INT_MIN;
+        return static_cast<int>(difference);
+    }
+    // The names up to and including the terminator of the shorter one, so a
+    // name comes before every longer name that starts with it. The field's
+    // size bounds the walk even for a name without a terminator.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a->name);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b->name);
+    for (size_t i = 0; i < sizeof(a->name); ++i) {
+        const unsigned x = foldCase(p[i]);
+        const unsigned y = foldCase(q[i]);
+        if (x != y) return static_cast<int>(x) - static_cast<int>(y);
+        if (x == 0) break;
+    }
+    return a->year - b->year;
+}

@@ -1,0 +1,31 @@
+// The upcoming-birthday list: one entry for every person of the database
+// who has a birthday, ordered by how soon the birthday comes.
+#pragma once
+
+#include "Calendar.h"
+#include "os2def.h"
+
+// One person of the list.
+struct BirthdayEntry {
+    CHAR name[68];        // the name, at most 67 characters and a NUL
+    DayNumber dayNumber;  // the birthday; never 0 in the list
+    LONG notify;          // non-zero: notify the user of this birthday
+    LONG daysUntil;       // days from today to the next birthday; 0 is today
+    SHORT month;          // the date of birth, from dayNumber
+    SHORT day;
+    SHORT year;  // historical numbering; 10004 when the year is unknown
+};
+
+// The most people a list (and a database) can hold.
+#define MAX_BIRTHDAYS 1024
+
+// Computes month, day, year and daysUntil of every entry from today's local
+// date and sorts the list with compareEntries. count is 0 to MAX_BIRTHDAYS;
+// with 0 the clock is not read and nothing changes.
+void recomputeBirthdayList(BirthdayEntry* list, LONG count);
+
+// The order of the list: negative when a comes first, positive when b does,
+// 0 when neither. Keys: daysUntil ascending; then the names compared byte by
+// byte as unsigned values with A-Z read as a-z; then the year ascending, so
+// the older of two namesakes, and an unknown year last, come first.
+int compareEntries(const BirthdayEntry* a, const BirthdayEntry* b);

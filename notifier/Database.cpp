@@ -1,0 +1,102 @@
+// Reads the address-book database file into the birthday list.
+
+#include "Database.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "os2dos.h"
+#include "os2report.h"
+
+namespace {
+
+// Records are read one at a time; a larger stream buffer than the default
+// saves most of the read calls for a full file.
+const size_t STREAM_BUFFER_SIZE = 64 * 1024;
+
+ULONG readLittleEndian32(const unsigned char* p) {
+    return static_cast<ULONG>(p[0]) | static_cast<ULONG>(p[1]) << 8 | static_cast<ULONG>(p[2]) << 16 |
+           static_cast<ULONG>(p[3]) << 24;
+}
+
+std::FILE* openDatabaseFile(PCSZ path) {
+    return std::fopen(path, "rb");
+}
+
+// Fills entry from a record with a birthday. A name that does not end within
+// its field keeps its first 67 bytes.
+void takeEntry(BirthdayEntry* entry, const unsigned char* record, DayNumber birthday) {
+    std::memset(entry, 0, sizeof(*entry));
+    const char* name = reinterpret_cast<const char*>(record + DB_NAME_OFFSET);
+    const size_t length = strnlen(name, sizeof(entry->name) - 1);
+    std::memcpy(entry->name, name, length);
+    entry->dayNumber = birthday;
+    entry->notify = static_cast<LONG>(readLittleEndian32(record + DB_NOTIFY_OFFSET));
+}
+
+}  // namespace
+
+int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
+    if (list == nullptr || count == nullptr) return 0;
+    *list = nullptr;
+    *count = 0;
+
+    std::FILE* file = openDatabaseFile(path);
+    if (file == nullptr) return 0;
+    std::setvbuf(file, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
+
+    unsigned char header[DB_HEADER_SIZE];
+    if (std::fread(header, 1, DB_MAGIC_SIZE, file) != DB_MAGIC_SIZE) {
+        std::fclose(file);
+        return 0;
+    }
+    // The magic is a text of at most seven characters.
+    header[DB_MAGIC_SIZE - 1] = 0;
+    if (std::fread(header + DB_MAGIC_SIZE, 1, 4, file) != 4) {
+        std::fclose(file);
+        return 0;
+    }
+    LONG records = static_cast<LONG>(readLittleEndian32(header + DB_MAGIC_SIZE));
+    if (std::strcmp(reinterpret_cast<const char*>(header), "OV100") != 0 || records < 0 || records > MAX_BIRTHDAYS) {
+        std::fclose(file);
+        return 0;
+    }
+
+    BirthdayEntry* entries = static_cast<BirthdayEntry*>(
+        std::malloc(sizeof(BirthdayEntry) * static_cast<size_t>(records > 0 ? records : 1)));
+    if (entries == nullptr) {
+        reportAssertion(603, "OVNotify");
+        std::fclose(file);
+        return 0;
+    }
+
+    // Every record is read exactly once: one with a birthday becomes the
+    // next entry, one without is dropped from the count.
+    unsigned char record[DB_RECORD_SIZE];
+    LONG kept = 0;
+    bool failed = false;
+    while (kept < records) {
+        if (std::fread(record, 1, DB_RECORD_SIZE, file) != DB_RECORD_SIZE) {
+            failed = true;
+            break;
+        }
+        const DayNumber birthday = readLittleEndian32(record + DB_BIRTHDAY_OFFSET);
+        if (birthday != 0) {
+            takeEntry(&entries[kept], record, birthday);
+            ++kept;
+        } else {
+            --records;
+        }
+    }
+    std::fclose(file);
+
+    if (failed) {
+        std::free(entries);
+        return 0;
+    }
+    recomputeBirthdayList(entries, records);
+    *list = entries;
+    *count = records;
+    return 1;
+}
