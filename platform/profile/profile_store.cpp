@@ -21,34 +21,10 @@ namespace os2profile {
 
 namespace {
 
-// What tells one state of a file from another.
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
-
-    bool operator==(const FileId& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
-
-FileId idOf(const struct stat& st) {
-    FileId id;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
-    id.size = st.st_size;
-    id.mtime = st.st_mtim;
-    id.ctime = st.st_ctim;
-    return id;
-}
-
 // The last state read of each file. A corrupt file is remembered with an
 // empty profile so that it is parsed and reported once.
 struct CacheEntry {
-    FileId id;
+    std::string text;  // the file's bytes
     std::shared_ptr<const Profile> profile;
     bool corrupt = false;
     std::string reason;  // why a corrupt file could not be parsed
@@ -182,14 +158,8 @@ bool readFile(const std::string& path, Snapshot& snap, std::string* error) {
     }
     snap.exists = true;
     snap.mode = st.st_mode & 07777;
-    FileId id = idOf(st);
-    auto it = cache.find(path);
-    if (it != cache.end() && it->second.id == id) {
-        close(fd);
-        snap.entry = &it->second;
-        return true;
-    }
     std::string text;
+    text.reserve(static_cast<size_t>(st.st_size));
     bool ok = readAll(fd, text);
     int err = errno;
     close(fd);
@@ -197,10 +167,15 @@ bool readFile(const std::string& path, Snapshot& snap, std::string* error) {
         setError(error, "cannot read", path, err);
         return false;
     }
+    auto it = cache.find(path);
+    if (it != cache.end() && it->second.text == text) {
+        snap.entry = &it->second;
+        return true;
+    }
     CacheEntry entry;
-    entry.id = id;
+    entry.text = std::move(text);
     Profile profile;
-    if (parseProfile(text, profile, &entry.reason)) {
+    if (parseProfile(entry.text, profile, &entry.reason)) {
         entry.profile = std::make_shared<const Profile>(std::move(profile));
     } else {
         entry.profile = emptyProfile();
@@ -356,15 +331,10 @@ UpdateResult updateProfile(const std::string& path, const std::function<bool(Pro
     syncFolder(folder);
 
     // Remember what was written, so the next read need not parse it again.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        CacheEntry entry;
-        entry.id = idOf(st);
-        entry.profile = std::make_shared<const Profile>(std::move(profile));
-        cache[path] = std::move(entry);
-    } else {
-        cache.erase(path);
-    }
+    CacheEntry entry;
+    entry.text = std::move(text);
+    entry.profile = std::make_shared<const Profile>(std::move(profile));
+    cache[path] = std::move(entry);
     return UpdateResult::Written;
 }
 

@@ -3,8 +3,10 @@
 //
 // Reading never takes a lock: a writer replaces the file by renaming a
 // complete new one over it, so a reader sees the old file or the new one.
-// A read re-parses the file only when it changed (device, inode, size,
-// modification and change times); otherwise it reuses the parsed copy.
+// Each read reads the file (a few kilobytes) but parses it only when its
+// bytes differ from the last read; otherwise it reuses the parsed copy.
+// File times and inode numbers do not tell changes apart reliably: times
+// are coarser than a quick succession of writes, and renames reuse inodes.
 //
 // Writing takes an exclusive flock on "<file>.lock" beside the file, re-reads
 // the file, applies the change, writes "<file>.new" in the same folder,

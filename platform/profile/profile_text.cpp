@@ -30,6 +30,12 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
     return 0;
 }
 
+void appendEscaped(std::string& out, unsigned char c) {
+    out += '%';
+    out += hexDigits[c >> 4];
+    out += hexDigits[c & 15];
+}
+
 std::string escape(std::string_view s, bool name) {
     size_t first = s.find_first_not_of(' ');
     size_t last = s.find_last_not_of(' ');
@@ -37,33 +43,18 @@ std::string escape(std::string_view s, bool name) {
     out.reserve(s.size() + 8);
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 15];
-        } else if (c >= 0x80) {
+        if (c >= 0x80) {
             size_t n = utf8SequenceLength(s, i);
             if (n != 0) {
                 out.append(s.substr(i, n));
                 i += n - 1;
             } else {
-                out += "\\x";
-                out += hexDigits[c >> 4];
-                out += hexDigits[c & 15];
+                appendEscaped(out, c);
             }
-        } else if (c == ' ' && (first == std::string_view::npos || i < first || i > last)) {
-            out += "\\s";
-        } else if (name && (c == '=' || c == '[' || c == ']' || (i == 0 && (c == '#' || c == ';')))) {
-            out += '\\';
-            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F || c == '%' ||
+                   (c == ' ' && (first == std::string_view::npos || i < first || i > last)) ||
+                   (name && (c == '=' || c == '[' || c == ']' || (i == 0 && (c == '#' || c == ';'))))) {
+            appendEscaped(out, c);
         } else {
             out += static_cast<char>(c);
         }
@@ -90,18 +81,6 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-// The position of the first unescaped c in s, or npos.
-size_t findUnescaped(std::string_view s, char c) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\') {
-            ++i;
-        } else if (s[i] == c) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
 bool fail(std::string* error, size_t line, const std::string& reason) {
     if (error) *error = "line " + std::to_string(line) + ": " + reason;
     return false;
@@ -117,65 +96,29 @@ std::string escapeValue(std::string_view value) {
     return escape(value, false);
 }
 
-bool unescape(std::string_view text, std::string& out, std::string* error) {
-    out.clear();
+std::string unescape(std::string_view text) {
+    std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\\') {
-            out += c;
-            continue;
+        int hi = -1, lo = -1;
+        if (text[i] == '%' && i + 2 < text.size()) {
+            hi = hexValue(text[i + 1]);
+            lo = hexValue(text[i + 2]);
         }
-        if (i + 1 >= text.size()) {
-            if (error) *error = "backslash at the end of a text";
-            return false;
-        }
-        char d = text[++i];
-        switch (d) {
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 's':
-                out += ' ';
-                break;
-            case '\\':
-            case '=':
-            case '[':
-            case ']':
-            case '#':
-            case ';':
-                out += d;
-                break;
-            case 'x': {
-                int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-                int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-                if (hi < 0 || lo < 0) {
-                    if (error) *error = "\\x without two hexadecimal digits";
-                    return false;
-                }
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                break;
-            }
-            default:
-                if (error) *error = std::string("unknown escape \\") + d;
-                return false;
+        if (hi >= 0 && lo >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += text[i];
         }
     }
-    return true;
+    return out;
 }
 
 bool parseProfile(std::string_view text, Profile& out, std::string* error) {
     out.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::string app;  // the current application; empty before the first header
-    std::string reason;
     size_t lineNo = 0;
     while (!text.empty()) {
         ++lineNo;
@@ -194,25 +137,22 @@ bool parseProfile(std::string_view text, Profile& out, std::string* error) {
         if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
         if (line.front() == '[') {
-            std::string_view inner = line.substr(1);
-            size_t close = findUnescaped(inner, ']');
+            size_t close = line.find(']');
             if (close == std::string_view::npos) return fail(error, lineNo, "no closing \"]\"");
-            if (close + 1 != inner.size()) return fail(error, lineNo, "text after \"]\"");
-            if (!unescape(trimBlanks(inner.substr(0, close)), app, &reason)) return fail(error, lineNo, reason);
+            if (close + 1 != line.size()) return fail(error, lineNo, "text after \"]\"");
+            app = unescape(trimBlanks(line.substr(1, close - 1)));
             if (app.empty()) return fail(error, lineNo, "empty application name");
             if (app.find('\0') != std::string::npos) return fail(error, lineNo, "NUL byte in an application name");
             continue;
         }
 
-        size_t eq = findUnescaped(line, '=');
+        size_t eq = line.find('=');
         if (eq == std::string_view::npos) return fail(error, lineNo, "neither [application] nor key = value");
         if (app.empty()) return fail(error, lineNo, "key before the first [application]");
-        std::string key, value;
-        if (!unescape(trimBlanks(line.substr(0, eq)), key, &reason)) return fail(error, lineNo, reason);
+        std::string key = unescape(trimBlanks(line.substr(0, eq)));
         if (key.empty()) return fail(error, lineNo, "empty key name");
         if (key.find('\0') != std::string::npos) return fail(error, lineNo, "NUL byte in a key name");
-        if (!unescape(trimBlanks(line.substr(eq + 1)), value, &reason)) return fail(error, lineNo, reason);
-        out[app][key] = std::move(value);
+        out[app][key] = unescape(trimBlanks(line.substr(eq + 1)));
     }
     return true;
 }
@@ -220,8 +160,8 @@ bool parseProfile(std::string_view text, Profile& out, std::string* error) {
 std::string formatProfile(const Profile& profile) {
     std::string out =
         "# Profile of the OS/2 platform layer; show and edit it with os2prf.\n"
-        "# [application], then key = value lines. Escapes: \\\\ \\n \\r \\t \\s (space) \\xHH (a byte),\n"
-        "# \\= \\[ \\] \\# \\; (the character itself).\n";
+        "# [application], then key = value lines. %HH is the byte 0xHH: %0A newline,\n"
+        "# %09 tab, %20 a space at either end, %25 the % sign, %3D = in a key.\n";
     for (const auto& [app, keys] : profile) {
         if (keys.empty()) continue;
         out += '\n';

@@ -11,19 +11,21 @@
 //   key = value
 //
 // Blank lines and lines starting with "#" or ";" are ignored. Blanks (space,
-// tab) around names and values and a CR at the end of a line are not part of
-// them. In names and values a backslash starts an escape:
+// tab) around names and values, and a CR at the end of a line, are not part
+// of them. The first "]" ends an application name and the first "=" a key.
 //
-//   \\  backslash          \n  newline         \r  carriage return
-//   \t  tab                \s  space           \xHH  the byte 0xHH
-//   \=  \[  \]  \#  \;     the character itself
+// In names and values "%HH" (two hexadecimal digits) stands for the byte
+// 0xHH; a "%" not followed by two hexadecimal digits stands for itself.
+// Backslashes are plain characters, so the platform's paths (C:\Orvendel)
+// read and edit as they are. The writer escapes "%", every control byte
+// (below 0x20, and 0x7F), every byte of 0x80 and above that is not part of a
+// well-formed UTF-8 sequence, and leading and trailing spaces; in names also
+// "=", "[", "]" and a leading "#" or ";". Well-formed UTF-8 stays as it is.
+// A newline is thus "%0A", a tab "%09", a NUL byte "%00", "%" itself "%25".
 //
-// The writer escapes the backslash, every control byte (below 0x20 and 0x7F),
-// every byte of 0x80 and above that is not part of a well-formed UTF-8
-// sequence, and leading and trailing spaces; in names also "=", "[", "]" and a
-// leading "#" or ";". Well-formed UTF-8 stays as it is, so the file reads as
-// text. The reader accepts any other byte as itself, except raw control bytes
-// other than tab (and the CR at a line end), which a sound file never holds.
+// A file holding raw control bytes other than tab (and the CR at a line
+// end), a line that is neither of the forms above, a key before the first
+// application, or an empty or NUL-holding name is not a profile.
 #pragma once
 
 #include <map>
@@ -41,9 +43,8 @@ std::string escapeName(std::string_view name);
 // The escaped form of a value.
 std::string escapeValue(std::string_view value);
 
-// Decodes the escapes of a text; false with a reason in *error when an
-// escape is malformed.
-bool unescape(std::string_view text, std::string& out, std::string* error);
+// Decodes the escapes of a text.
+std::string unescape(std::string_view text);
 
 // Parses a whole file. False with "line N: reason" in *error when the text
 // is not a profile; out is then unspecified.

@@ -39,8 +39,10 @@ const char usageText[] =
     "  -n, --no-newline    get prints no newline after the value\n"
     "  -h, --help          this text\n"
     "\n"
-    "list shows names and values with escapes: \\\\ \\n \\r \\t \\s (a space at either end),\n"
-    "\\xHH (any byte), and \\= \\[ \\] \\# \\; in names.\n"
+    "list shows names and values escaped as in the file: %HH is the byte 0xHH, as in\n"
+    "%0A (newline), %09 (tab), %00 (NUL), %20 (a space at either end), %25 (%),\n"
+    "and in names %3D (=), %5B ([), %5D (]); a % not followed by two hexadecimal\n"
+    "digits is itself.\n"
     "\n"
     "Exit status: 0 done; 1 no such application or key; 2 bad usage;\n"
     "3 the profile could not be read or written.\n";
@@ -74,15 +76,7 @@ std::string shown(const std::string& name) {
 // An argument as the profile stores it: decoded when --escaped.
 bool argument(const Options& options, const char* text, const char* what, bool isName, std::string& out,
               std::string& error) {
-    if (options.escaped) {
-        std::string reason;
-        if (!os2profile::unescape(text, out, &reason)) {
-            error = std::string("bad escape in ") + what + ": " + reason;
-            return false;
-        }
-    } else {
-        out = text;
-    }
+    out = options.escaped ? os2profile::unescape(text) : std::string(text);
     if (isName && out.empty()) {
         error = std::string(what) + " must not be empty";
         return false;
