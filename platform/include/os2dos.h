@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "os2def.h"
 
@@ -17,11 +19,13 @@
 #define ERROR_PATH_NOT_FOUND 3
 #define ERROR_TOO_MANY_OPEN_FILES 4
 #define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_INVALID_DRIVE 15
 #define ERROR_CURRENT_DIRECTORY 16
 #define ERROR_NOT_SAME_DEVICE 17
 #define ERROR_WRITE_PROTECT 19
+#define ERROR_GEN_FAILURE 31
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_HANDLE_DISK_FULL 39
 #define ERROR_FILE_EXISTS 80
@@ -31,6 +35,7 @@
 #define ERROR_DISK_FULL 112
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_INVALID_NAME 123
+#define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_SMG_INVALID_PROGRAM_TYPE 457
@@ -63,26 +68,82 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 #define DCPY_APPEND 0x0002
 #define DCPY_FAILEAS 0x0004
 
+// Names are OS/2 names (see os2HostPath). Results: 0, or an error code from
+// the one errno table (os2ErrorFromErrno); a name that does not exist gives
+// ERROR_FILE_NOT_FOUND when only its last component is missing and
+// ERROR_PATH_NOT_FOUND when a folder on the way is.
+
+// Makes a folder. An existing folder or file of that name gives
+// ERROR_ACCESS_DENIED. Extended attributes (peaop2) are not supported and
+// ignored.
 APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2);
+// Copies one file, keeping its permission bits and modification time.
+// DCPY_EXISTING replaces an existing target (through a temporary file and a
+// rename, so a failed copy leaves the old target whole and a file copied
+// onto itself stays intact); without it an existing target gives
+// ERROR_ACCESS_DENIED. DCPY_APPEND appends the source to the target.
+// A folder as source or target gives ERROR_ACCESS_DENIED.
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOption);
+// Deletes a file; a folder gives ERROR_ACCESS_DENIED.
 APIRET DosDelete(PCSZ pszFile);
+// Removes an empty folder: ERROR_PATH_NOT_FOUND when there is none,
+// ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_CURRENT_DIRECTORY when
+// it is the process's current folder.
 APIRET DosDeleteDir(PCSZ pszDir);
 
+// The OS/2 error code for an errno value.
+APIRET os2ErrorFromErrno(int err);
+
 // Drives: 1 is A:, 3 is C:, and so on.
+//
+// Drive letters map to host folders: C: is the user's home folder and Z: the
+// host's root, unless the user profile maps them otherwise; any letter can
+// be mapped in the user profile, application "OS2Drives", key the letter
+// ("D"), value an absolute host folder. Other letters are not mapped
+// (ERROR_INVALID_DRIVE).
+//
+// Each process has a current drive and a current folder per drive. At start
+// they come from the variable OS2CURDIR ("C:\Orvendel"), which a session
+// started by DosStartSession receives, when it names the host working
+// folder; otherwise from the host working folder itself: C: and the folder
+// below home when it lies under the home folder, else Z: and the absolute
+// path. The host working folder always follows the current folder of the
+// current drive.
+
+// The current drive in *pdisknum; in *plogical (when not null) a bit per
+// mapped drive, bit 0 for A:.
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
+// Makes a mapped drive current and moves to its current folder.
 APIRET DosSetDefaultDisk(ULONG disknum);
 // Writes the current directory of the drive (0 for the default drive),
-// without drive letter and without leading backslash, into pBuf.
+// without drive letter and without leading backslash, into pBuf, with
+// backslashes between components; empty for the root. *pcbBuf is the size of
+// pBuf and receives the size the text needs, terminator included; a buffer
+// too small gives ERROR_BUFFER_OVERFLOW.
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
+// Sets the current folder of the drive the name gives (the current drive
+// when it gives none); for the current drive the host working folder moves
+// too. ERROR_PATH_NOT_FOUND when there is no such folder.
 APIRET DosSetCurrentDir(PCSZ pszDir);
+
+// The fully qualified OS/2 name of the current folder, such as C:\Orvendel.
+std::string os2CurrentDirName();
 
 // Opens a file by its OS/2 name with the standard library's modes ("rb",
 // "wt", ...). Every file the programs open, create or test goes through it.
+// Text mode writes what it is given (no CR LF translation). Writing ("w",
+// "a") a name that does not exist creates it with the last component as
+// given, in the folder found whatever its case.
 std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode);
 
 // The host path that an OS/2 name denotes (drive mapping, separators, case,
 // ".exe" endings, relative names against the current drive and directory).
-// Gives an empty string when the name cannot be mapped (unknown drive).
+// Backslash and slash both separate; "." and ".." are taken away before the
+// name is looked up and never lead above the drive's root. Each existing
+// component is found whatever its case; a last component "X.exe" that does
+// not exist finds the host program "X". Components that do not exist are
+// kept as given. Gives an empty string when the name cannot be mapped
+// (unknown drive).
 std::string os2HostPath(PCSZ os2Name);
 
 // Sessions -----------------------------------------------------------------
@@ -121,11 +182,54 @@ typedef struct _STARTDATA {
     ULONG ObjectBuffLen;
 } STARTDATA, *PSTARTDATA;
 
-// Starts a program in a new independent session without waiting for it.
+// Starts a program in a new independent session without waiting for it:
+// its own process session, never left behind as a zombie. Fields count up to
+// Length (24 at least: PgmName, PgmInputs; 30 adds Environment and
+// InheritOpt; 32 SessionType).
+// - PgmName: an OS/2 name (double quotes are removed), or a bare name that is
+//   looked for in the current folder and then in PATH (os2FindProgram).
+//   "CMD.EXE" (any case, any folder), a null or empty name, and names ending
+//   in ".cmd" or ".bat" run under the suite's command processor, os2cmd.
+// - PgmInputs: one line of parameters, split as os2SplitArguments does.
+// - InheritOpt 1: the caller's current drive, folder and environment;
+//   0: the root of drive C: and the caller's environment. Environment, when
+//   given, is an OS/2 environment block ("A=1\0B=2\0\0") used instead.
+// - A foreground (FgBg 0) text session, the command processor's or
+//   SessionType 1 or 2, opens in a terminal emulator (x-terminal-emulator,
+//   else xterm, titled PgmTitle) when DISPLAY is set. Everything else runs
+//   detached with its input from /dev/null.
+// Gives 0 when the program started, otherwise an error code at once (a
+// program that does not exist gives ERROR_FILE_NOT_FOUND). *ppid receives
+// the started process's id, *pidSession a number for the session.
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PULONG ppid);
+
+// Splits a line of parameters into arguments as the command processor does:
+// blanks (space, tab) separate, double quotes group and are removed.
+std::vector<std::string> os2SplitArguments(PCSZ line);
+
+// The host path of a program named as DosStartSession takes it: an OS/2 name
+// with a drive or folder, or a bare name looked for in the current folder
+// and then in PATH ("X.exe" also finding "X"); a program must be an
+// executable file. Empty when there is none.
+std::string os2FindProgram(PCSZ name);
+
+// The host path of the suite's command processor: os2cmd beside this
+// program's executable, else in PATH. Empty when there is none.
+std::string os2CommandProcessor();
 
 // Test seams ---------------------------------------------------------------
 // Tests set the clock in-process. A set clock runs on from the time given.
 // os2ClearClock returns to the host's local time.
 void os2SetClock(int year, int month, int day, int hours, int minutes, int seconds = 0);
 void os2ClearClock();
+
+// Tests start over with the current drive and folders: the next call
+// derives them again from OS2CURDIR and the host working folder, as at start.
+void os2ResetDriveState();
+
+// Tests watch the sessions: the observer is called after every
+// DosStartSession with the request and its result, before the call returns
+// (so it sees the caller's current drive and folder as the session got
+// them). It only watches; the session is still started. An empty function
+// removes it.
+void os2SetSessionObserver(std::function<void(const STARTDATA& request, ULONG rc)> observer);

@@ -1,0 +1,437 @@
+// Drives, current folders and OS/2 names: DosQueryCurrentDisk,
+// DosSetDefaultDisk, DosQueryCurrentDir, DosSetCurrentDir, os2HostPath,
+// os2Fopen.
+//
+// An OS/2 name is split into drive, folder components and file name; the
+// drive maps to a host folder and each component is looked up in the host
+// folder above it, first as written and then whatever its case, so that
+// programs written for a case-insensitive file system find their files.
+
+#include <dirent.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "dos_internal.h"
+#include "os2prf.h"
+
+namespace os2dos {
+namespace {
+
+constexpr ULONG kDriveC = 3;
+constexpr ULONG kDriveZ = 26;
+constexpr const char* kDriveApp = "OS2Drives";
+
+// The process's current drive and the current folder of every drive, as
+// components in their host spelling.
+struct DriveState {
+    bool ready = false;
+    ULONG current = kDriveC;
+    std::array<std::vector<std::string>, 27> dirs;
+};
+
+std::mutex stateMutex;
+DriveState state;
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string trimTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return trimTrailingSlashes(home);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr && pw.pw_dir[0] == '/') {
+        return trimTrailingSlashes(pw.pw_dir);
+    }
+    return "/";
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder == "/") return "/" + name;
+    return folder + "/" + name;
+}
+
+std::string joinParts(const std::string& root, const std::vector<std::string>& parts) {
+    std::string host = root;
+    for (const auto& part : parts)
+        host = join(host, part);
+    return host;
+}
+
+std::vector<std::string> splitName(const char* text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = text;; ++p) {
+        if (*p == '\0' || isSeparator(*p)) {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+            if (*p == '\0') break;
+        } else {
+            part += *p;
+        }
+    }
+    return parts;
+}
+
+std::string realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf) != nullptr) return buf;
+    return path;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+// The entries of a folder equal to name whatever their case, in byte order
+// so that the choice among several is always the same.
+std::vector<std::string> caselessMatches(const std::string& folder, const std::string& name) {
+    std::vector<std::string> matches;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return matches;
+    while (struct dirent* entry = readdir(dir)) {
+        if (equalsCaseless(entry->d_name, name)) matches.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
+// Looks a component up in a folder: as written, then whatever its case; for
+// the last component of a program also without its ".exe". Gives the host
+// spelling, or an empty string with the reason in *err.
+std::string findEntry(const std::string& folder, const std::string& name, bool programToo, int* err) {
+    struct stat st;
+    if (lstat(join(folder, name).c_str(), &st) == 0) return name;
+    *err = errno;
+    if (*err != ENOENT) return {};
+    auto matches = caselessMatches(folder, name);
+    if (!matches.empty()) return matches.front();
+    if (programToo && endsWithCaseless(name, ".exe")) {
+        std::string bare = name.substr(0, name.size() - 4);
+        if (isExecutableFile(join(folder, bare))) return bare;
+        for (const auto& match : caselessMatches(folder, bare)) {
+            if (isExecutableFile(join(folder, match))) return match;
+        }
+    }
+    return {};
+}
+
+void ensureReady() {
+    if (state.ready) return;
+    state.ready = true;
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf) == nullptr) return;
+    std::string cwd = buf;
+
+    // A session started by DosStartSession names its drive and folder.
+    const char* inherited = std::getenv(kCurDirVariable);
+    if (inherited != nullptr && std::isalpha(static_cast<unsigned char>(inherited[0])) && inherited[1] == ':') {
+        ULONG drive = static_cast<ULONG>(lowerAscii(inherited[0]) - 'a' + 1);
+        std::string root = driveRoot(drive);
+        auto parts = splitName(inherited + 2);
+        std::string host = root;
+        for (auto& part : parts) {
+            int err = 0;
+            std::string found = findEntry(host, part, false, &err);
+            if (!found.empty()) part = found;
+            host = join(host, part);
+        }
+        if (!root.empty() && realPath(host) == cwd) {
+            state.current = drive;
+            state.dirs[drive] = parts;
+            return;
+        }
+    }
+    for (ULONG drive : {kDriveC, kDriveZ}) {
+        std::string root = driveRoot(drive);
+        if (root.empty()) continue;
+        root = realPath(root);
+        std::string below;
+        if (cwd == root) {
+        } else if (root == "/") {
+            below = cwd.substr(1);
+        } else if (cwd.compare(0, root.size() + 1, root + "/") == 0) {
+            below = cwd.substr(root.size() + 1);
+        } else {
+            continue;
+        }
+        state.current = drive;
+        state.dirs[drive] = splitName(below.c_str());
+        return;
+    }
+}
+
+// The drive number a name starts with, or 0.
+ULONG driveOf(const char* name) {
+    if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+        return static_cast<ULONG>(lowerAscii(name[0]) - 'a' + 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool equalsCaseless(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool endsWithCaseless(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    return s.size() > n && equalsCaseless(s.substr(s.size() - n), tail);
+}
+
+std::string findProgramIn(const std::string& folder, const std::string& name) {
+    int err = 0;
+    std::string found = findEntry(folder, name, true, &err);
+    if (found.empty()) return {};
+    std::string path = join(folder, found);
+    return isExecutableFile(path) ? path : std::string();
+}
+
+std::string driveRoot(ULONG drive) {
+    if (drive < 1 || drive > 26) return {};
+    char key[2] = {static_cast<char>('A' + drive - 1), '\0'};
+    char folder[PATH_MAX] = "";
+    PrfQueryProfileString(HINI_USERPROFILE, kDriveApp, key, "", folder, sizeof folder);
+    if (folder[0] == '/') return trimTrailingSlashes(folder);
+    if (drive == kDriveC) return homeFolder();
+    if (drive == kDriveZ) return "/";
+    return {};
+}
+
+APIRET Resolved::notFound() const {
+    if (missingErrno == ENOENT) {
+        return missingAt == static_cast<int>(parts.size()) - 1 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    }
+    return errorFromErrno(missingErrno);
+}
+
+std::string Resolved::os2Name() const {
+    std::string name;
+    name += static_cast<char>('A' + drive - 1);
+    name += ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) name += '\\';
+        name += parts[i];
+    }
+    return name;
+}
+
+Resolved resolve(PCSZ os2Name, LastName last) {
+    Resolved r;
+    if (os2Name == nullptr) {
+        r.error = ERROR_INVALID_PARAMETER;
+        return r;
+    }
+    const char* rest = os2Name;
+    std::vector<std::string> start;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        ensureReady();
+        r.drive = driveOf(os2Name);
+        if (r.drive != 0) {
+            rest += 2;
+        } else {
+            r.drive = state.current;
+        }
+        if (!isSeparator(rest[0])) start = state.dirs[r.drive];
+    }
+    std::string root = driveRoot(r.drive);
+    if (root.empty()) {
+        r.error = ERROR_INVALID_DRIVE;
+        return r;
+    }
+
+    // Components, with "." and ".." taken away; ".." stops at the root.
+    r.parts = std::move(start);
+    for (auto& part : splitName(rest)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!r.parts.empty()) r.parts.pop_back();
+            continue;
+        }
+        r.parts.push_back(std::move(part));
+    }
+
+    r.host = root;
+    r.exists = true;
+    for (size_t i = 0; i < r.parts.size(); ++i) {
+        if (r.exists) {
+            bool isLast = i + 1 == r.parts.size();
+            int err = 0;
+            std::string found = findEntry(r.host, r.parts[i], isLast && last == LastName::Find, &err);
+            if (found.empty()) {
+                r.exists = false;
+                r.missingAt = static_cast<int>(i);
+                r.missingErrno = err;
+            } else {
+                r.parts[i] = found;
+            }
+        }
+        r.host = join(r.host, r.parts[i]);
+    }
+    if (r.parts.empty()) {
+        struct stat st;
+        if (stat(root.c_str(), &st) != 0) {
+            r.exists = false;
+            r.missingAt = 0;
+            r.missingErrno = ENOTDIR;
+        }
+    }
+    return r;
+}
+
+std::string ownProgramFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string path(buf, static_cast<size_t>(n));
+    auto slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace os2dos
+
+using namespace os2dos;
+
+APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical) {
+    if (pdisknum == nullptr) return ERROR_INVALID_PARAMETER;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        ensureReady();
+        *pdisknum = state.current;
+    }
+    if (plogical != nullptr) {
+        ULONG map = 0;
+        for (ULONG drive = 1; drive <= 26; ++drive) {
+            if (!driveRoot(drive).empty()) map |= 1u << (drive - 1);
+        }
+        *plogical = map;
+    }
+    return NO_ERROR;
+}
+
+APIRET DosSetDefaultDisk(ULONG disknum) {
+    std::string root = driveRoot(disknum);
+    if (root.empty()) return ERROR_INVALID_DRIVE;
+    std::lock_guard<std::mutex> lock(stateMutex);
+    ensureReady();
+    if (chdir(joinParts(root, state.dirs[disknum]).c_str()) != 0) {
+        // The drive's folder is gone: it starts over at its root.
+        if (chdir(root.c_str()) != 0) return ERROR_INVALID_DRIVE;
+        state.dirs[disknum].clear();
+    }
+    state.current = disknum;
+    return NO_ERROR;
+}
+
+APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf) {
+    if (pcbBuf == nullptr) return ERROR_INVALID_PARAMETER;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        ensureReady();
+        if (disknum == 0) disknum = state.current;
+        if (disknum > 26) return ERROR_INVALID_DRIVE;
+        const auto& parts = state.dirs[disknum];
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) text += '\\';
+            text += parts[i];
+        }
+    }
+    if (driveRoot(disknum).empty()) return ERROR_INVALID_DRIVE;
+    ULONG need = static_cast<ULONG>(text.size() + 1);
+    if (pBuf == nullptr || *pcbBuf < need) {
+        *pcbBuf = need;
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memcpy(pBuf, text.c_str(), need);
+    *pcbBuf = need;
+    return NO_ERROR;
+}
+
+APIRET DosSetCurrentDir(PCSZ pszDir) {
+    if (pszDir == nullptr) return ERROR_INVALID_PARAMETER;
+    if (pszDir[0] == '\0') return ERROR_PATH_NOT_FOUND;
+    Resolved r = resolve(pszDir, LastName::Create);
+    if (r.error != NO_ERROR) return r.error;
+    if (!r.exists) {
+        APIRET rc = r.notFound();
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+    }
+    struct stat st;
+    if (stat(r.host.c_str(), &st) != 0) return errorFromErrno(errno);
+    if (!S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (r.drive == state.current && chdir(r.host.c_str()) != 0) return errorFromErrno(errno);
+    state.dirs[r.drive] = r.parts;
+    return NO_ERROR;
+}
+
+std::string os2CurrentDirName() {
+    Resolved r;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        ensureReady();
+        r.drive = state.current;
+        r.parts = state.dirs[state.current];
+    }
+    return r.os2Name();
+}
+
+void os2ResetDriveState() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    state = DriveState{};
+}
+
+std::string os2HostPath(PCSZ os2Name) {
+    Resolved r = resolve(os2Name, LastName::Find);
+    return r.error == NO_ERROR ? r.host : std::string();
+}
+
+std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode) {
+    if (os2Name == nullptr || mode == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    bool writing = std::strpbrk(mode, "wa") != nullptr;
+    Resolved r = resolve(os2Name, writing ? LastName::Create : LastName::Find);
+    if (r.error != NO_ERROR) {
+        errno = r.error == ERROR_INVALID_DRIVE ? ENOENT : EINVAL;
+        return nullptr;
+    }
+    // Text and binary mode are alike here; "t" is not a mode of the host.
+    std::string hostMode;
+    for (const char* p = mode; *p != '\0'; ++p) {
+        if (*p != 't') hostMode += *p;
+    }
+    return std::fopen(r.host.c_str(), hostMode.c_str());
+}

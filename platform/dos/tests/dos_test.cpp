@@ -1,0 +1,337 @@
+// Files, drives and OS/2 names of the control-program services.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "os2dos.h"
+#include "os2prf.h"
+#include "temp_home.h"
+
+namespace {
+
+// A program folder as the installer leaves it, and a drive D: mapped in the
+// profile.
+class DosFiles : public TempHome {
+  protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        put("Orvendel/Install", "#!/bin/sh\n", 0755);
+        put("Orvendel/Readme.TXT", "readme\r\n");
+        put("Orvendel/notes", "not a program\n");
+        folder("Orvendel/doc");
+        put("Orvendel/full/file", "x");
+        folder("Orvendel/empty");
+        folder("ddrive/sub");
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "D", (home + "/ddrive").c_str()));
+    }
+
+    std::string currentDir(ULONG drive = 0) {
+        BYTE buf[512];
+        ULONG size = sizeof buf;
+        EXPECT_EQ(DosQueryCurrentDir(drive, buf, &size), NO_ERROR);
+        return reinterpret_cast<char*>(buf);
+    }
+
+    ULONG currentDisk() {
+        ULONG disk = 0;
+        ULONG map = 0;
+        EXPECT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+        return disk;
+    }
+};
+
+TEST_F(DosFiles, NamesMapToHostPaths) {
+    ASSERT_EQ(DosSetCurrentDir("C:\\orvendel"), NO_ERROR);
+    struct Case {
+        const char* name;
+        std::string host;
+    };
+    const std::string o = home + "/Orvendel";
+    const Case cases[] = {
+        {"C:\\Orvendel\\Readme.txt", o + "/Readme.TXT"},  // case of an existing name
+        {"c:/ORVENDEL/readme.txt", o + "/Readme.TXT"},    // slash, lower-case drive
+        {"C:\\Orvendel/doc\\", o + "/doc"},               // mixed and trailing separators
+        {"Readme.txt", o + "/Readme.TXT"},                // relative to C:'s current folder
+        {"C:readme.txt", o + "/Readme.TXT"},              // drive-relative
+        {"C:", o},
+        {"\\", home},
+        {"doc\\New File.txt", o + "/doc/New File.txt"},  // a new name stays as given
+        {"NewDir\\Sub\\f.txt", o + "/NewDir/Sub/f.txt"},
+        {"\\Orvendel\\INSTALL.EXE", o + "/Install"},  // ".exe" finds the host program
+        {"Install.exe", o + "/Install"},
+        {"notes.exe", o + "/notes.exe"},  // but not a file that is no program
+        {".\\doc\\..\\Readme.txt", o + "/Readme.TXT"},
+        {"..\\..\\..\\x", home + "/x"},     // ".." stops at the drive's root
+        {"D:\\SUB", home + "/ddrive/sub"},  // mapped in the profile
+        {"D:file", home + "/ddrive/file"},
+        {"Z:\\TMP", "/tmp"},
+        {"Z:\\", "/"},
+        {"E:\\x", ""},  // not mapped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os2HostPath(c.name), c.host) << c.name;
+    EXPECT_EQ(currentDir(), "Orvendel");
+}
+
+TEST_F(DosFiles, CurrentDriveAndFolderAtStart) {
+    struct Case {
+        std::string cwd;
+        const char* inherited;
+        ULONG disk;
+        std::string dir;
+    };
+    const Case cases[] = {
+        {home, nullptr, 3, ""},
+        {home + "/Orvendel/doc", nullptr, 3, "Orvendel\\doc"},
+        {"/tmp", nullptr, 26, "tmp"},
+        {"/", nullptr, 26, ""},
+        {home + "/ddrive/sub", "D:\\Sub", 4, "sub"},          // handed on by the session's starter
+        {home + "/ddrive/sub", "D:\\doc", 3, "ddrive\\sub"},  // names another folder: ignored
+        {home + "/Orvendel", "Q:\\Orvendel", 3, "Orvendel"},  // an unmapped drive: ignored
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chdir(c.cwd.c_str()), 0) << c.cwd;
+        if (c.inherited != nullptr) {
+            setenv("OS2CURDIR", c.inherited, 1);
+        } else {
+            unsetenv("OS2CURDIR");
+        }
+        os2ResetDriveState();
+        EXPECT_EQ(currentDisk(), c.disk) << c.cwd;
+        EXPECT_EQ(currentDir(), c.dir) << c.cwd;
+    }
+}
+
+TEST_F(DosFiles, EachDriveKeepsItsFolderAndTheHostFollows) {
+    ASSERT_EQ(DosSetCurrentDir("\\Orvendel\\DOC"), NO_ERROR);
+    EXPECT_EQ(cwd(), home + "/Orvendel/doc");
+    EXPECT_EQ(os2CurrentDirName(), "C:\\Orvendel\\doc");
+
+    // Setting another drive's folder leaves the host where it is.
+    ASSERT_EQ(DosSetCurrentDir("D:\\sub"), NO_ERROR);
+    EXPECT_EQ(cwd(), home + "/Orvendel/doc");
+    EXPECT_EQ(currentDir(4), "sub");
+
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    EXPECT_EQ(currentDisk(), 4u);
+    EXPECT_EQ(cwd(), home + "/ddrive/sub");
+    ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
+    EXPECT_EQ(cwd(), home + "/ddrive");
+
+    // Back on C:, as the notifier restores it after starting a program.
+    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+    EXPECT_EQ(cwd(), home + "/Orvendel/doc");
+    ASSERT_EQ(DosSetCurrentDir(("\\" + currentDir()).c_str()), NO_ERROR);
+    EXPECT_EQ(cwd(), home + "/Orvendel/doc");
+
+    // A drive whose folder has gone starts over at its root.
+    ASSERT_EQ(DosSetCurrentDir("D:\\sub"), NO_ERROR);
+    std::filesystem::remove(home + "/ddrive/sub");
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    EXPECT_EQ(cwd(), home + "/ddrive");
+    EXPECT_EQ(currentDir(), "");
+}
+
+TEST_F(DosFiles, DriveAndFolderErrors) {
+    EXPECT_EQ(DosSetDefaultDisk(5), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosSetDefaultDisk(0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosSetDefaultDisk(27), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosSetCurrentDir("nowhere"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosSetCurrentDir("Orvendel\\Readme.txt"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosSetCurrentDir("E:\\"), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(currentDisk(), 3u);
+    EXPECT_EQ(cwd(), home);
+
+    ULONG map = 0;
+    ULONG disk = 0;
+    ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+    EXPECT_EQ(map, (1u << 2) | (1u << 3) | (1u << 25));  // C:, D:, Z:
+
+    ASSERT_EQ(DosSetCurrentDir("Orvendel\\doc"), NO_ERROR);
+    BYTE small[5];
+    ULONG size = sizeof small;
+    EXPECT_EQ(DosQueryCurrentDir(0, small, &size), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(size, 13u);  // "Orvendel\doc" and its terminator
+    EXPECT_EQ(DosQueryCurrentDir(5, small, &size), ERROR_INVALID_DRIVE);
+}
+
+TEST_F(DosFiles, ErrorCodesPerCallAndSituation) {
+    put("Orvendel/other", "x");
+    struct Case {
+        const char* what;
+        std::function<APIRET()> call;
+        APIRET rc;
+    };
+    const Case cases[] = {
+        {"make a folder", [] { return DosCreateDir("C:\\Orvendel\\new", nullptr); }, NO_ERROR},
+        {"make it again", [] { return DosCreateDir("C:\\Orvendel\\new", nullptr); }, ERROR_ACCESS_DENIED},
+        {"make one in another case", [] { return DosCreateDir("C:\\ORVENDEL\\DOC", nullptr); }, ERROR_ACCESS_DENIED},
+        {"make over a file", [] { return DosCreateDir("Orvendel\\notes", nullptr); }, ERROR_ACCESS_DENIED},
+        {"make below a missing one", [] { return DosCreateDir("C:\\none\\new", nullptr); }, ERROR_PATH_NOT_FOUND},
+        {"make on an unmapped drive", [] { return DosCreateDir("E:\\new", nullptr); }, ERROR_INVALID_DRIVE},
+        {"make the root", [] { return DosCreateDir("C:\\", nullptr); }, ERROR_ACCESS_DENIED},
+
+        {"delete a file", [] { return DosDelete("c:\\orvendel\\NOTES"); }, NO_ERROR},
+        {"delete it again", [] { return DosDelete("C:\\Orvendel\\notes"); }, ERROR_FILE_NOT_FOUND},
+        {"delete in a missing folder", [] { return DosDelete("C:\\none\\x"); }, ERROR_PATH_NOT_FOUND},
+        {"delete below a file", [] { return DosDelete("C:\\Orvendel\\other\\x"); }, ERROR_PATH_NOT_FOUND},
+        {"delete a folder", [] { return DosDelete("C:\\Orvendel\\doc"); }, ERROR_ACCESS_DENIED},
+        {"delete X.exe, finding X", [] { return DosDelete("C:\\Orvendel\\Install.exe"); }, NO_ERROR},
+
+        {"remove a folder", [] { return DosDeleteDir("C:\\Orvendel\\EMPTY"); }, NO_ERROR},
+        {"remove it again", [] { return DosDeleteDir("C:\\Orvendel\\empty"); }, ERROR_PATH_NOT_FOUND},
+        {"remove in a missing folder", [] { return DosDeleteDir("C:\\none\\x"); }, ERROR_PATH_NOT_FOUND},
+        {"remove a full one", [] { return DosDeleteDir("C:\\Orvendel\\full"); }, ERROR_DIR_NOT_EMPTY},
+        {"remove a file", [] { return DosDeleteDir("C:\\Orvendel\\other"); }, ERROR_PATH_NOT_FOUND},
+        {"remove the root", [] { return DosDeleteDir("C:\\"); }, ERROR_ACCESS_DENIED},
+
+        {"copy a file", [] { return DosCopy("Orvendel\\Readme.txt", "Orvendel\\doc\\Readme.txt", 0); }, NO_ERROR},
+        {"copy onto an existing one", [] { return DosCopy("Orvendel\\other", "Orvendel\\doc\\readme.TXT", 0); },
+         ERROR_ACCESS_DENIED},
+        {"copy a missing one", [] { return DosCopy("Orvendel\\none", "Orvendel\\x", 1); }, ERROR_FILE_NOT_FOUND},
+        {"copy from a missing folder", [] { return DosCopy("none\\x", "Orvendel\\x", 1); }, ERROR_PATH_NOT_FOUND},
+        {"copy into a missing folder", [] { return DosCopy("Orvendel\\other", "none\\x", 1); }, ERROR_PATH_NOT_FOUND},
+        {"copy a folder", [] { return DosCopy("Orvendel\\doc", "Orvendel\\x", 1); }, ERROR_ACCESS_DENIED},
+        {"copy onto a folder", [] { return DosCopy("Orvendel\\other", "Orvendel\\full", 1); }, ERROR_ACCESS_DENIED},
+        {"copy to an unmapped drive", [] { return DosCopy("Orvendel\\other", "E:\\x", 1); }, ERROR_INVALID_DRIVE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.call(), c.rc) << c.what;
+
+    EXPECT_TRUE(exists("Orvendel/new"));
+    EXPECT_FALSE(exists("Orvendel/notes"));
+    EXPECT_FALSE(exists("Orvendel/Install"));
+    EXPECT_FALSE(exists("Orvendel/empty"));
+    EXPECT_TRUE(exists("Orvendel/full/file"));
+    EXPECT_EQ(content("Orvendel/doc/Readme.txt"), "readme\r\n");  // not replaced by "other"
+}
+
+TEST_F(DosFiles, TheCurrentFolderCannotBeRemoved) {
+    ASSERT_EQ(DosSetCurrentDir("Orvendel\\empty"), NO_ERROR);
+    EXPECT_EQ(DosDeleteDir("C:\\Orvendel\\empty"), ERROR_CURRENT_DIRECTORY);
+    ASSERT_EQ(DosSetCurrentDir("\\"), NO_ERROR);
+    EXPECT_EQ(DosDeleteDir("C:\\Orvendel\\empty"), NO_ERROR);
+}
+
+TEST_F(DosFiles, CopyKeepsModeAndTimeAndReplacesWhenAsked) {
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (home + "/Orvendel/Install").c_str(), old, 0), 0);
+    ASSERT_EQ(DosCreateDir("C:\\Target", nullptr), NO_ERROR);
+    ASSERT_EQ(DosCopy("C:\\Orvendel\\Install.exe", "C:\\Target\\Install.exe", DCPY_EXISTING), NO_ERROR);
+    struct stat st;
+    ASSERT_EQ(stat((home + "/Target/Install.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(content("Target/Install.exe"), "#!/bin/sh\n");
+    // The copied program is found again by its OS/2 name.
+    EXPECT_EQ(os2FindProgram("C:\\Target\\INSTALL.EXE"), home + "/Target/Install.exe");
+
+    put("Orvendel/Install", "#!/bin/sh\necho new\n", 0700);
+    ASSERT_EQ(DosCopy("C:\\Orvendel\\Install.exe", "C:\\Target\\Install.exe", DCPY_EXISTING), NO_ERROR);
+    EXPECT_EQ(content("Target/Install.exe"), "#!/bin/sh\necho new\n");
+    ASSERT_EQ(stat((home + "/Target/Install.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home + "/Target"), {}), 1);
+}
+
+TEST_F(DosFiles, CopyOntoItselfKeepsTheContent) {
+    ASSERT_EQ(DosSetCurrentDir("Orvendel"), NO_ERROR);
+    EXPECT_EQ(DosCopy("Readme.txt", "C:\\Orvendel\\README.TXT", DCPY_EXISTING), NO_ERROR);
+    EXPECT_EQ(content("Orvendel/Readme.TXT"), "readme\r\n");
+    EXPECT_EQ(DosCopy("Readme.txt", "Readme.txt", DCPY_APPEND), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(content("Orvendel/Readme.TXT"), "readme\r\n");
+}
+
+TEST_F(DosFiles, CopyAppends) {
+    put("a", "one\n");
+    put("b", "two\n");
+    EXPECT_EQ(DosCopy("a", "b", DCPY_APPEND), NO_ERROR);
+    EXPECT_EQ(content("b"), "two\none\n");
+    EXPECT_EQ(DosCopy("a", "c", DCPY_APPEND), NO_ERROR);
+    EXPECT_EQ(content("c"), "one\n");
+}
+
+// A copy that fails for want of space (here a file size limit) reports it
+// and leaves the old target as it was, without a temporary file.
+TEST_F(DosFiles, FailedCopyLeavesTheOldTargetWhole) {
+    put("big", std::string(1 << 20, 'b'));
+    put("Target/big", "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(static_cast<int>(DosCopy("C:\\big", "C:\\Target\\big", DCPY_EXISTING)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ERROR_DISK_FULL));
+    EXPECT_EQ(content("Target/big"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home + "/Target"), {}), 1);
+}
+
+TEST_F(DosFiles, FopenFindsAndCreatesByOs2Name) {
+    std::FILE* f = os2Fopen("c:\\orvendel\\DOC\\New.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    std::fputs("line\r\n", f);
+    std::fclose(f);
+    EXPECT_EQ(content("Orvendel/doc/New.txt"), "line\r\n");  // CR LF as written, nothing added
+
+    // Writing an existing name in another case replaces that file.
+    f = os2Fopen("C:\\Orvendel\\readme.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_EQ(content("Orvendel/Readme.TXT"), "new");
+    EXPECT_FALSE(exists("Orvendel/readme.txt"));
+
+    // Writing "X.exe" makes that file; it does not write over the program X.
+    f = os2Fopen("C:\\Orvendel\\Install.exe", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(content("Orvendel/Install"), "#!/bin/sh\n");
+    EXPECT_TRUE(exists("Orvendel/Install.exe"));
+
+    f = os2Fopen("C:\\ORVENDEL\\README.TXT", "rt");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    errno = 0;
+    EXPECT_EQ(os2Fopen("C:\\Orvendel\\missing.txt", "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(os2Fopen("C:\\missing\\new.txt", "w"), nullptr);
+    EXPECT_EQ(os2Fopen("E:\\x", "w"), nullptr);
+}
+
+TEST(DosArguments, SplitAsTheCommandProcessorDoes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"/loud", {"/loud"}},
+        {"now  and\tthen ", {"now", "and", "then"}},
+        {"\"C:\\My Files\\x.txt\" -v", {"C:\\My Files\\x.txt", "-v"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"\"\" x", {"", "x"}},
+        {"\"unbalanced rest", {"unbalanced rest"}},
+        {"/C\\RemoveOV.cmd", {"/C\\RemoveOV.cmd"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os2SplitArguments(c.line), c.args) << c.line;
+}
+
+}  // namespace
