@@ -396,14 +396,23 @@ TEST_F(ProfileTest, WriterKilledMidWriteLeavesAWholeFile) {
                         _exit(1);
                     if (pass == 0 && k == 0 && write(started[1], "w", 1) != 1) _exit(1);
                 }
+                if (write(started[1], "p", 1) != 1) _exit(1);  // a whole pass written
             }
         }
+        // Kill it at a random moment after its first write; every other
+        // round after its first whole pass, so later passes get written too,
+        // however slow the machine. The pipe stays open until the kill.
         close(started[1]);
-        char ready = 0;
-        ASSERT_EQ(read(started[0], &ready, 1), 1) << "writer did not start";
-        close(started[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        char progress[2];
+        size_t wanted = round % 2 == 0 ? 1 : 2;
+        for (size_t got = 0; got < wanted;) {
+            ssize_t n = read(started[0], progress + got, wanted - got);
+            ASSERT_GT(n, 0) << "writer stopped before it was killed";
+            got += static_cast<size_t>(n);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
         kill(child, SIGKILL);
+        close(started[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended on its own in round " << round;
