@@ -17,14 +17,15 @@
 
 namespace {
 
-// The probe waits until "<out>.go" exists, then writes to <out>: its
+// The probe waits until "<out>.go" exists (30 s at most), then writes to <out>: its
 // working folder, OS2CURDIR, its process session, what its input is, the
 // variable OS2TEST and its arguments, one per line.
 const char* kProbe =
     "#!/bin/sh\n"
     "PATH=/usr/bin:/bin\n"
     "out=\"$1\"; shift\n"
-    "while [ ! -e \"$out.go\" ]; do sleep 0.02; done\n"
+    "n=0\n"
+    "while [ ! -e \"$out.go\" ] && [ $n -lt 1500 ]; do sleep 0.02; n=$((n+1)); done\n"
     "{\n"
     "  pwd -P\n"
     "  echo \"$OS2CURDIR\"\n"

@@ -1,0 +1,283 @@
+// The command processor, run as a program on scripts in a temporary home.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os2dos.h"
+#include "os2prf.h"
+#include "temp_home.h"
+
+namespace {
+
+const std::string kNbspLine = "\xC2\xA0\n";  // ECHO of the byte 0xFF, shown as code page 437
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+
+class CommandProcessor : public TempHome {
+  protected:
+    // Runs os2cmd with the arguments in folder (below home), its input from
+    // the text given (none: /dev/null).
+    Outcome run(const std::vector<std::string>& args, const std::string& folder = "", const char* input = nullptr) {
+        std::string outPath = home + "/.run/output";
+        std::string inPath = home + "/.run/input";
+        if (input != nullptr) put(".run/input", input);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir((home + "/" + folder).c_str()) != 0) _exit(120);
+            int in = open(input != nullptr ? inPath.c_str() : "/dev/null", O_RDONLY);
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv{const_cast<char*>(OS2CMD_PATH)};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(OS2CMD_PATH, argv.data());
+            _exit(121);
+        }
+        Outcome result;
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        result.output = content(outPath);
+        return result;
+    }
+};
+
+// The removal script as the uninstallation writes it for C:\Orvendel.
+std::string removalScript() {
+    const char* lines[] = {
+        "@ECHO OFF",
+        "CD \\",
+        "ECHO The remaining files in your Orvendel installation will now be removed.",
+        "PAUSE",
+        "ECHO \xFF",
+        "ECHO Deleting Install.exe:",
+        "DEL C:\\Orvendel\\Install.exe",
+        "ECHO Removing directory C:\\Orvendel\\:",
+        "RD C:\\Orvendel",
+        "ECHO \xFF",
+        "ECHO \xFF",
+        "ECHO Thank you for trying Orvendel!",
+        "ECHO \xFF",
+        "ECHO \xFF",
+        "ECHO A SYS1816 error follows; this is normal.",
+        "DEL \\RemoveOV.cmd",
+    };
+    std::string text;
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
+    struct Case {
+        const char* what;
+        const char* program;   // the installer's file in the program folder
+        const char* leftOver;  // a file the uninstallation left, or null
+        const char* input;     // the key, or null for no input at all
+    };
+    const Case cases[] = {
+        {"no input", "Orvendel/Install.exe", nullptr, nullptr},
+        {"a key", "Orvendel/Install.exe", nullptr, "x"},
+        {"the installer as host program", "Orvendel/Install", nullptr, nullptr},
+        {"a file left in the folder", "Orvendel/Install.exe", "Orvendel/Readme.txt", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.program, "#!/bin/sh\n", 0755);
+        if (c.leftOver != nullptr) put(c.leftOver, "x");
+        put("RemoveOV.cmd", removalScript());
+        ASSERT_EQ(removalScript().size(), 356u);  // sixteen lines, CR LF ends
+
+        // Started as the installer starts it: in the program folder.
+        Outcome r = run({"/C\\RemoveOV.cmd"}, "Orvendel", c.input);
+
+        std::string expected =
+            "The remaining files in your Orvendel installation will now be removed.\n"
+            "Press any key when ready . . .\n" +
+            kNbspLine +
+            "Deleting Install.exe:\n"
+            "Removing directory C:\\Orvendel\\:\n";
+        if (c.leftOver != nullptr) expected += "SYS0145: The directory C:\\Orvendel is not empty.\n";
+        expected += kNbspLine + kNbspLine + "Thank you for trying Orvendel!\n" + kNbspLine + kNbspLine +
+                    "A SYS1816 error follows; this is normal.\n"
+                    "SYS1816: The command script \\RemoveOV.cmd cannot be found any more.\n";
+        EXPECT_EQ(r.output, expected);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(exists(c.program));
+        EXPECT_EQ(exists("Orvendel"), c.leftOver != nullptr);
+        EXPECT_FALSE(exists("RemoveOV.cmd"));
+        std::filesystem::remove_all(home + "/Orvendel");
+    }
+}
+
+// On a terminal PAUSE holds the script until a key is pressed.
+TEST_F(CommandProcessor, PauseWaitsForAKeyOnATerminal) {
+    put("victim", "x");
+    put("wait.cmd", "@ECHO OFF\r\nPAUSE\r\nDEL C:\\victim\r\nECHO gone\r\n");
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(OS2CMD_PATH, OS2CMD_PATH, "/C", "C:\\wait.cmd", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    std::string seen;
+    auto readFor = [&](std::chrono::milliseconds limit, const std::string& until) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (seen.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buf[256];
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0) break;
+                seen.append(buf, static_cast<size_t>(n));
+            }
+        }
+    };
+    readFor(std::chrono::seconds(20), "Press any key when ready . . .");
+    ASSERT_NE(seen.find("Press any key when ready . . ."), std::string::npos) << seen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(exists("victim"));
+    ASSERT_EQ(write(master, "k", 1), 1);
+    readFor(std::chrono::seconds(20), "gone");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(master);
+    EXPECT_NE(seen.find("gone"), std::string::npos) << seen;
+    EXPECT_FALSE(exists("victim"));
+    const std::string prompt = "Press any key when ready . . .";
+    EXPECT_EQ(seen.find('k', seen.find(prompt) + prompt.size()), std::string::npos) << "the key is not echoed";
+}
+
+TEST_F(CommandProcessor, ScriptCommands) {
+    put("bin/mk", "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$HOME/made\"\n", 0755);
+    put("My Files/a b.txt", "x");
+    put("full/file", "x");
+    put("inner.cmd", "@ECHO OFF\nECHO inner\n");
+    folder("dd");
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "D", (home + "/dd").c_str()));
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string output;
+        int status;
+    };
+    const Case cases[] = {
+        {"echo on shows each line", "ECHO hello\r\n@ECHO quiet\r\nECHO\r\nECHO.\r\nREM nothing\r\nECHO OFF\r\nECHO\r\n",
+         "[C:\\]ECHO hello\nhello\nquiet\n[C:\\]ECHO\nECHO is on.\n[C:\\]ECHO.\n\n[C:\\]REM nothing\n"
+         "[C:\\]ECHO OFF\nECHO is off.\n",
+         0},
+        {"an unknown command is reported and the script goes on", "@ECHO OFF\nFROBNICATE x\nECHO after\n",
+         "SYS1041: The name FROBNICATE is neither a command nor a program or command script that can be found.\n"
+         "after\n",
+         0},
+        {"quoted names, CD and DEL relative to it",
+         "@ECHO OFF\r\nCD \"my files\"\r\nDEL \"A B.TXT\"\r\nCD\r\nCD..\r\nCD\r\n", "C:\\My Files\nC:\\\n", 0},
+        {"failed DEL, RD and CD are reported and the script goes on",
+         "@ECHO OFF\nDEL nothere.txt\nRD full\nRD C:\\none\\x\nCD nowhere\nMD full\nECHO end\n",
+         "SYS0002: The file nothere.txt was not found.\n"
+         "SYS0145: The directory full is not empty.\n"
+         "SYS0003: The path C:\\none\\x was not found.\n"
+         "SYS0003: The path nowhere was not found.\n"
+         "SYS0005: Access to full was denied.\n"
+         "end\n",
+         0},
+        {"a program runs with its arguments and is waited for",
+         "@ECHO OFF\nC:\\bin\\mk.exe one \"two three\"\nTYPE=x\nDEL C:\\made\nECHO done\n",
+         "SYS1041: The name TYPE=x is neither a command nor a program or command script that can be found.\n"
+         "done\n",
+         0},
+        {"a script runs another and goes on; EXIT ends with its code",
+         "@ECHO OFF\ninner.cmd\nECHO outer\nEXIT 3\nECHO never\n", "inner\nouter\n", 3},
+        {"Ctrl+Z ends the script",
+         "@ECHO OFF\nECHO a\n\x1a"
+         "ECHO b\n",
+         "a\n", 0},
+        {"drives", "@ECHO OFF\nD:\nCD\nMD sub\nCD sub\nC:\nCD\nCD D:\nQ:\n",
+         "D:\\\nC:\\\nD:\\sub\nSYS0015: The drive of Q: is not available.\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("test.cmd", c.script);
+        Outcome r = run({"C:\\TEST.CMD"});
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(r.status, c.status);
+    }
+    EXPECT_FALSE(exists("My Files/a b.txt"));
+    EXPECT_FALSE(exists("made"));
+    EXPECT_TRUE(exists("dd/sub"));
+}
+
+TEST_F(CommandProcessor, CommandLineForms) {
+    put("say.cmd", "@ECHO OFF\nECHO said\n");
+    put("My Dir/say it.cmd", "@ECHO OFF\nECHO said it\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"/C", "ECHO", "hi"}, "hi\n"}, {{"/cECHO", "hi", "there"}, "hi there\n"},       {{"/C\\say.cmd"}, "said\n"},
+        {{"say.cmd"}, "said\n"},        {{"/C", "C:\\My Dir\\say it.cmd"}, "said it\n"}, {{"/C", "CD"}, "C:\\\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.output, c.output) << c.args[0];
+        EXPECT_EQ(r.status, 0) << c.args[0];
+    }
+    // Without arguments it reads commands from its input.
+    Outcome r = run({}, "", "ECHO one\nEXIT 4\nECHO two\n");
+    EXPECT_EQ(r.output, "one\n");
+    EXPECT_EQ(r.status, 4);
+}
+
+// The way the installer ends: CMD.EXE "/C\RemoveOV.cmd" in a new session
+// from the program folder, started by a process that then ends at once.
+TEST_F(CommandProcessor, RemovalScriptThroughDosStartSession) {
+    unsetenv("DISPLAY");
+    put("Orvendel/Install.exe", "#!/bin/sh\n", 0755);
+    put("RemoveOV.cmd", removalScript());
+    pid_t installer = fork();
+    ASSERT_GE(installer, 0);
+    if (installer == 0) {
+        // Keep the session's output out of the test's own.
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (DosSetCurrentDir("C:\\Orvendel") != NO_ERROR) _exit(90);
+        STARTDATA sd{};
+        sd.Length = 30;
+        sd.PgmTitle = const_cast<PSZ>("Orvendel Uninstall");
+        sd.PgmName = const_cast<PSZ>("CMD.EXE");
+        sd.PgmInputs = reinterpret_cast<PBYTE>(const_cast<char*>("/C\\RemoveOV.cmd"));
+        sd.InheritOpt = SSF_INHERTOPT_PARENT;
+        ULONG session = 0;
+        ULONG pid = 0;
+        _exit(static_cast<int>(DosStartSession(&sd, &session, &pid)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(installer, &status, 0), installer);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (exists("RemoveOV.cmd") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(exists("RemoveOV.cmd"));
+    EXPECT_FALSE(exists("Orvendel"));
+}
+
+}  // namespace
