@@ -25,6 +25,7 @@
 #define ERROR_CURRENT_DIRECTORY 16
 #define ERROR_NOT_SAME_DEVICE 17
 #define ERROR_WRITE_PROTECT 19
+#define ERROR_NOT_READY 21
 #define ERROR_GEN_FAILURE 31
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_HANDLE_DISK_FULL 39
@@ -40,6 +41,7 @@
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_SMG_INVALID_PROGRAM_TYPE 457
 #define ERROR_SMG_START_IN_BACKGROUND 457
+#define ERROR_INVALID_FREQUENCY 395
 
 // Date and time ------------------------------------------------------------
 
@@ -59,7 +61,9 @@ typedef struct _DATETIME {
 APIRET DosGetDateTime(PDATETIME pdt);
 
 // Sounds a tone of the given frequency (Hz) for the given time (ms) and
-// returns when it has sounded. Without a sound device it returns at once.
+// returns when it has sounded. Frequencies from 37 to 32767 Hz are taken
+// (ERROR_INVALID_FREQUENCY otherwise); a duration of 0 sounds nothing.
+// Without a sound device it returns at once with ERROR_NOT_READY.
 APIRET DosBeep(ULONG frequency, ULONG duration);
 
 // Files and directories ----------------------------------------------------
@@ -222,6 +226,11 @@ std::string os2CommandProcessor();
 // os2ClearClock returns to the host's local time.
 void os2SetClock(int year, int month, int day, int hours, int minutes, int seconds = 0);
 void os2ClearClock();
+
+// Tests watch the beeps: the observer is called with the arguments of every
+// DosBeep, before the tone sounds. It only watches; the tone still sounds.
+// An empty function removes it.
+void os2SetBeepObserver(std::function<void(ULONG frequency, ULONG duration)> observer);
 
 // Tests start over with the current drive and folders: the next call
 // derives them again from OS2CURDIR and the host working folder, as at start.
