@@ -17,7 +17,7 @@
 typedef ULONG DayNumber;
 
 // The last day of the Julian calendar, 2 September 1752.
-#define LAST_JULIAN_DAY 2361221UL
+#define LAST_JULIAN_DAY 2361221U
 // The year in which the address book stores a birthday of unknown year.
 #define UNKNOWN_BIRTH_YEAR 10004
 

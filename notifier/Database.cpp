@@ -11,8 +11,10 @@
 
 namespace {
 
-// Records are read one at a time; a larger stream buffer than the default
-// saves most of the read calls for a full file.
+// Records are read one at a time through the stream's buffer. A larger
+// buffer than the default saves most of the read calls of a full file; it
+// stays below the size from which the C library maps fresh pages for each
+// allocation, so repeated reads reuse the same memory.
 const size_t STREAM_BUFFER_SIZE = 64 * 1024;
 
 ULONG readLittleEndian32(const unsigned char* p) {
@@ -22,6 +24,11 @@ ULONG readLittleEndian32(const unsigned char* p) {
 
 std::FILE* openDatabaseFile(PCSZ path) {
     return std::fopen(path, "rb");
+}
+
+void closeDatabaseFile(std::FILE* file, char* streamBuffer) {
+    std::fclose(file);
+    std::free(streamBuffer);
 }
 
 // Fills entry from a record with a birthday. A name that does not end within
@@ -44,22 +51,24 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
 
     std::FILE* file = openDatabaseFile(path);
     if (file == nullptr) return 0;
-    std::setvbuf(file, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
+    // Without memory for the larger buffer the stream keeps its own.
+    char* streamBuffer = static_cast<char*>(std::malloc(STREAM_BUFFER_SIZE));
+    if (streamBuffer != nullptr) std::setvbuf(file, streamBuffer, _IOFBF, STREAM_BUFFER_SIZE);
 
     unsigned char header[DB_HEADER_SIZE];
     if (std::fread(header, 1, DB_MAGIC_SIZE, file) != DB_MAGIC_SIZE) {
-        std::fclose(file);
+        closeDatabaseFile(file, streamBuffer);
         return 0;
     }
     // The magic is a text of at most seven characters.
     header[DB_MAGIC_SIZE - 1] = 0;
     if (std::fread(header + DB_MAGIC_SIZE, 1, 4, file) != 4) {
-        std::fclose(file);
+        closeDatabaseFile(file, streamBuffer);
         return 0;
     }
     LONG records = static_cast<LONG>(readLittleEndian32(header + DB_MAGIC_SIZE));
     if (std::strcmp(reinterpret_cast<const char*>(header), "OV100") != 0 || records < 0 || records > MAX_BIRTHDAYS) {
-        std::fclose(file);
+        closeDatabaseFile(file, streamBuffer);
         return 0;
     }
 
@@ -67,7 +76,7 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
         std::malloc(sizeof(BirthdayEntry) * static_cast<size_t>(records > 0 ? records : 1)));
     if (entries == nullptr) {
         reportAssertion(603, "OVNotify");
-        std::fclose(file);
+        closeDatabaseFile(file, streamBuffer);
         return 0;
     }
 
@@ -89,7 +98,7 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
             --records;
         }
     }
-    std::fclose(file);
+    closeDatabaseFile(file, streamBuffer);
 
     if (failed) {
         std::free(entries);
