@@ -1,0 +1,46 @@
+# Builds the sample database from its list of people (sample-people.txt):
+# "ovdb create", then one "ovdb add" per person, into a temporary file that
+# replaces OUT once it is complete.
+#
+#   cmake -DOVDB=<ovdb program> -DPEOPLE=<list> -DOUT=<database> -P make-sample.cmake
+foreach(var OVDB PEOPLE OUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make-sample.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+get_filename_component(folder "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${folder}")
+set(building "${OUT}.building")
+file(REMOVE "${building}")
+
+function(run_ovdb)
+  execute_process(COMMAND "${OVDB}" ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE message)
+  if(NOT status EQUAL 0)
+    file(REMOVE "${building}")
+    message(FATAL_ERROR "ovdb ${ARGN}: ${message}")
+  endif()
+endfunction()
+
+run_ovdb(create "${building}")
+file(STRINGS "${PEOPLE}" lines ENCODING UTF-8)
+set(number 0)
+foreach(line IN LISTS lines)
+  math(EXPR number "${number} + 1")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([-0-9]+)[ \t]+(notify[ \t]+)?([^ \t].*)$")
+    file(REMOVE "${building}")
+    message(FATAL_ERROR "${PEOPLE}: a line is not 'DATE [notify] NAME': ${line}")
+  endif()
+  set(date "${CMAKE_MATCH_1}")
+  set(name "${CMAKE_MATCH_3}")
+  set(flags "")
+  if(CMAKE_MATCH_2)
+    set(flags --notify)
+  endif()
+  run_ovdb(add "${building}" ${flags} -- "${name}" "${date}")
+endforeach()
+file(RENAME "${building}" "${OUT}")
