@@ -45,11 +45,15 @@ std::string folderOf(const std::string& hostPath) {
 
 // Copies from in's position to out's position until the end of in. The
 // kernel copies without the data passing through this process where it
-// can (copy_file_range, then sendfile); read and write do the rest.
+// can (copy_file_range, then sendfile); read and write do the rest. A kernel
+// copy that gives nothing at all may be a file (such as one under /proc)
+// that only read can tell, so the next way is tried before the copy counts
+// as complete.
 APIRET copyData(int in, int out) {
     constexpr size_t kChunk = size_t{1} << 30;
     bool useCopyRange = true;
     bool useSendfile = true;
+    bool copiedAny = false;
     std::vector<char> buffer;
     for (;;) {
         ssize_t n;
@@ -78,7 +82,16 @@ APIRET copyData(int in, int out) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errorFromErrno(errno);
+        if (n == 0 && !copiedAny && (useCopyRange || useSendfile)) {
+            if (useCopyRange) {
+                useCopyRange = false;
+            } else {
+                useSendfile = false;
+            }
+            continue;
+        }
         if (n == 0) return NO_ERROR;
+        copiedAny = true;
     }
 }
 

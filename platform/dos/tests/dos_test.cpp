@@ -252,6 +252,15 @@ TEST_F(DosFiles, CopyOntoItselfKeepsTheContent) {
     EXPECT_EQ(content("Orvendel/Readme.TXT"), "readme\r\n");
 }
 
+// /proc files look empty to the kernel's copy; the copy must still hold
+// what reading them gives.
+TEST_F(DosFiles, CopiesFilesOnlyReadCanCopy) {
+    ASSERT_EQ(DosCopy("Z:\\proc\\version", "C:\\version", 0), NO_ERROR);
+    std::string copied = content("version");
+    EXPECT_FALSE(copied.empty());
+    EXPECT_EQ(copied, content("/proc/version"));
+}
+
 TEST_F(DosFiles, CopyAppends) {
     put("a", "one\n");
     put("b", "two\n");
