@@ -68,8 +68,12 @@ bool makeFolders(const std::string& folder, std::string* error) {
         }
     }
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        setError(error, "cannot use folder", folder, errno ? errno : ENOTDIR);
+    if (stat(folder.c_str(), &st) != 0) {
+        setError(error, "cannot use folder", folder, errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        setError(error, "cannot use folder", folder, ENOTDIR);
         return false;
     }
     return true;
