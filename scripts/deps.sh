@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   # desktop entries, file types and the desktop folder
   desktop-file-utils shared-mime-info xdg-user-dirs xdg-utils
+  libglib2.0-bin  # gio: trusts desktop entries; the tests run entries through it
   # a terminal for command sessions
   xterm
   # tests: virtual display, window driving, screenshots, clock

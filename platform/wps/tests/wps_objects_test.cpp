@@ -1,0 +1,489 @@
+// Desktop objects on a temporary home: folders, desktop entries, file
+// types, updates in place and exact removal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "os2dos.h"
+#include "os2prf.h"
+#include "os2wps.h"
+#include "wps_internal.h"
+
+namespace fs = std::filesystem;
+using namespace os2wps;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text,
+               fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, perms);
+}
+
+// Runs a shell command; its exit status and everything it printed.
+int runCommand(const std::string& command, std::string* output) {
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    output->clear();
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output->append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool haveProgram(const char* name) {
+    std::string output;
+    return runCommand(std::string("command -v ") + name, &output) == 0;
+}
+
+// desktop-file-validate accepts the file: exit 0 and not a word.
+void expectValid(const std::string& path) {
+    std::string output;
+    EXPECT_EQ(runCommand("desktop-file-validate " + shellQuote(path), &output), 0) << path << "\n" << output;
+    EXPECT_EQ(output, "") << path;
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class WpsHome : public ::testing::Test {
+  protected:
+    std::string root, home, config, data, desktop;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/wps-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        home = root + "/home";
+        config = root + "/config";
+        data = root + "/data";
+        desktop = home + "/Desktop";
+        fs::create_directories(home);
+        fs::create_directories(root + "/run");
+        fs::permissions(root + "/run", fs::perms::owner_all);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        unsetenv("XDG_DESKTOP_DIR");
+        // Keep helper programs away from the real session's services.
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // Relative OS/2 names resolve on drive C:, the home folder.
+        ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+        ASSERT_EQ(DosSetCurrentDir("C:\\"), NO_ERROR);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    bool recorded(const char* id) {
+        ULONG size = 0;
+        return PrfQueryProfileSize(HINI_USERPROFILE, RECORD_APP, id, &size) && size > 0;
+    }
+};
+
+// The command a setup string maps to, with $HOME for the home folder.
+TEST_F(WpsHome, ProgramSetupMapsToCommandTable) {
+    fs::create_directories(home + "/Orvendel");
+    writeFile(home + "/Orvendel/Present", "#!/bin/sh\n", fs::perms::owner_all);
+    writeFile(home + "/Orvendel/Present.png", "png");
+    struct Case {
+        const char* setup;
+        std::vector<std::string> argv;
+        const char* fieldCode;
+        const char* workingDir;
+        const char* icon;
+        bool terminal;
+    } cases[] = {
+        {"OBJECTID=<OVNotifyObject>;EXENAME=C:\\Orvendel\\OVNotify.exe;PROGTYPE=PM",
+         {"$HOME/Orvendel/OVNotify"},
+         "%f",
+         "",
+         "application-x-executable",
+         false},
+        {"OBJECTID=<OVInstallObject>;EXENAME=C:\\Orvendel\\Install.exe;PARAMETERS=C:\\Orvendel\\;"
+         "STARTUPDIR=C:\\Orvendel\\;PROGTYPE=PM;",
+         {"$HOME/Orvendel/Install", "C:\\Orvendel\\"},
+         "",
+         "$HOME/Orvendel",
+         "application-x-executable",
+         false},
+        // An existing program is found without its ".exe" and brings its icon.
+        {"EXENAME=c:\\orvendel\\present.exe;PARAMETERS=",
+         {"$HOME/Orvendel/Present"},
+         "%f",
+         "",
+         "$HOME/Orvendel/Present.png",
+         false},
+        {"EXENAME=explore.exe;PROGTYPE=PM;PARAMETERS=-q file:///C:\\Orvendel\\doc\\Orvendel.html",
+         {"xdg-open", "file://$HOME/Orvendel/doc/Orvendel.html"},
+         "",
+         "",
+         "text-html",
+         false},
+        // A page on the current drive, a blank and a percent in its path.
+        {"EXENAME=EXPLORE.EXE;PARAMETERS=-q file:///My Docs\\doc\\100%25.html#top",
+         {"xdg-open", "file://$HOME/My%20Docs/doc/100%25.html#top"},
+         "",
+         "",
+         "text-html",
+         false},
+        {"EXENAME=explore.exe;PARAMETERS=-q http://example.org/a",
+         {"xdg-open", "http://example.org/a"},
+         "",
+         "",
+         "text-html",
+         false},
+        {"EXENAME=explore.exe", {"xdg-open"}, "%u", "", "text-html", false},
+        {"EXENAME=e.exe;PROGTYPE=WINDOWABLEVIO;PARAMETERS=/C \"a b\"",
+         {"e", "/C", "a b"},
+         "",
+         "",
+         "application-x-executable",
+         true},
+        {"EXENAME=C:\\x.exe;ICONFILE=C:\\Orvendel\\OVFolder.ico",
+         {"$HOME/x"},
+         "%f",
+         "",
+         "$HOME/Orvendel/OVFolder.ico",
+         false},
+    };
+    auto expand = [&](std::string text) {
+        std::size_t at = text.find("$HOME");
+        if (at != std::string::npos) text.replace(at, 5, home);
+        return text;
+    };
+    for (const Case& c : cases) {
+        ProgramEntry entry;
+        ASSERT_TRUE(mapProgram(parseSetup(c.setup), &entry)) << c.setup;
+        std::vector<std::string> expected;
+        for (const std::string& arg : c.argv)
+            expected.push_back(expand(arg));
+        EXPECT_EQ(entry.argv, expected) << c.setup;
+        EXPECT_EQ(entry.fieldCode, c.fieldCode) << c.setup;
+        EXPECT_EQ(entry.workingDir, expand(c.workingDir)) << c.setup;
+        EXPECT_EQ(entry.icon, expand(c.icon)) << c.setup;
+        EXPECT_EQ(entry.terminal, c.terminal) << c.setup;
+    }
+    ProgramEntry entry;
+    EXPECT_FALSE(mapProgram(parseSetup("PROGTYPE=PM"), &entry));
+}
+
+TEST_F(WpsHome, DesktopFolderComesFromUserDirs) {
+    EXPECT_EQ(desktopFolder(), desktop);
+    writeFile(config + "/user-dirs.dirs",
+              "# written by a test\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    EXPECT_EQ(desktopFolder(), home + "/Schreibtisch");
+
+    HOBJECT folder = WinCreateObject("WPFolder", "Orvendel", "OBJECTID=<TFolder>", "<WP_DESKTOP>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(folder, 0u);
+    EXPECT_TRUE(fs::is_directory(home + "/Schreibtisch/Orvendel"));
+    char path[256];
+    ASSERT_TRUE(WinQueryObjectPath(folder, path, sizeof path));
+    EXPECT_STREQ(path, "C:\\Schreibtisch\\Orvendel");
+    // A path that does not fit is refused, not cut.
+    EXPECT_FALSE(WinQueryObjectPath(folder, path, 10));
+    EXPECT_STREQ(path, "");
+
+    // Outside the home folder the desktop is reached through drive Z:.
+    std::string elsewhere = root + "/elsewhere";
+    writeFile(config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + elsewhere + "\"\n");
+    HOBJECT other = WinCreateObject("WPFolder", "Two\nLines", "OBJECTID=<TOther>", "<WP_DESKTOP>", 0);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(WinQueryObjectPath(other, path, sizeof path));
+    std::string expected = "Z:" + elsewhere + "/Two Lines";
+    for (char& c : expected)
+        c = c == '/' ? '\\' : c;
+    EXPECT_EQ(std::string(path), expected);
+}
+
+TEST_F(WpsHome, FolderAndProgramEntriesAreValidAndUpdatedInPlace) {
+    const char* folderSetup =
+        "OBJECTID=<OVFolder>;ICONFILE=C:\\Orvendel\\OVFolder.ico;ICONNFILE=1,C:\\Orvendel\\OVFolder_A.ico;"
+        "ALWAYSSORT=YES;DEFAULTVIEW=ICON;view styles=NONGRID;WORKAREA=NO";
+    HOBJECT folder = WinCreateObject("WPFolder", "Orvendel", folderSetup, "<WP_DESKTOP>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(folder, 0u);
+    std::string folderPath = desktop + "/Orvendel";
+    std::string directory = readFile(folderPath + "/.directory");
+    EXPECT_NE(directory.find("\nIcon=" + home + "/Orvendel/OVFolder.ico\n"), std::string::npos) << directory;
+    EXPECT_NE(directory.find("\nX-OS2-IconOpen=" + home + "/Orvendel/OVFolder_A.ico\n"), std::string::npos);
+    EXPECT_NE(directory.find("view styles=NONGRID"), std::string::npos);
+    expectValid(folderPath + "/.directory");
+
+    char location[256];
+    ASSERT_TRUE(WinQueryObjectPath(folder, location, sizeof location));
+    EXPECT_STREQ(location, "C:\\Desktop\\Orvendel");
+
+    const char* installSetup =
+        "OBJECTID=<OVInstallObject>;EXENAME=C:\\Orvendel\\Install.exe;PARAMETERS=C:\\Orvendel\\;"
+        "STARTUPDIR=C:\\Orvendel\\;PROGTYPE=PM;";
+    HOBJECT install = WinCreateObject("WPProgram", "Orvendel\nInstallation", installSetup, location, CO_UPDATEIFEXISTS);
+    ASSERT_NE(install, 0u);
+    std::string entryPath = folderPath + "/OVInstallObject.desktop";
+    std::string entry = readFile(entryPath);
+    EXPECT_NE(entry.find("\nName=Orvendel Installation\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=" + home + "/Orvendel/Install \"C:\\\\\\\\Orvendel\\\\\\\\\"\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nPath=" + home + "/Orvendel\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nTerminal=false\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nX-OS2-SetupString=OBJECTID=<OVInstallObject>;EXENAME=C:\\\\Orvendel\\\\Install.exe;"),
+              std::string::npos);
+    EXPECT_TRUE((fs::status(entryPath).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    expectValid(entryPath);
+
+    HOBJECT doc = WinCreateObject("WPProgram", "Orvendel\nUser's Guide",
+                                  "OBJECTID=<OVDocObject>;EXENAME=explore.exe;PROGTYPE=PM;PARAMETERS=-q "
+                                  "file:///C:\\Orvendel\\doc\\Orvendel.html",
+                                  location, CO_UPDATEIFEXISTS);
+    ASSERT_NE(doc, 0u);
+    std::string docEntry = readFile(folderPath + "/OVDocObject.desktop");
+    EXPECT_NE(docEntry.find("\nExec=xdg-open file://" + home + "/Orvendel/doc/Orvendel.html\n"), std::string::npos)
+        << docEntry;
+    expectValid(folderPath + "/OVDocObject.desktop");
+
+    std::vector<std::string> before = listFolder(folderPath);
+    // The same objects again: same handles, same files, nothing added.
+    EXPECT_EQ(WinCreateObject("WPFolder", "Orvendel", folderSetup, "<WP_DESKTOP>", CO_UPDATEIFEXISTS), folder);
+    EXPECT_EQ(WinCreateObject("WPProgram", "Orvendel\nInstallation", installSetup, location, CO_UPDATEIFEXISTS),
+              install);
+    EXPECT_EQ(listFolder(folderPath), before);
+    EXPECT_EQ(listFolder(desktop), std::vector<std::string>{"Orvendel"});
+    EXPECT_EQ(readFile(entryPath), entry);
+
+    // An update with some keys changes those and keeps the others.
+    EXPECT_EQ(WinCreateObject("WPProgram", "Orvendel\nInstallation", "OBJECTID=<OVInstallObject>;PARAMETERS=D:\\x",
+                              "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
+              install);
+    std::string updated = readFile(entryPath);
+    EXPECT_NE(updated.find("\nExec=" + home + "/Orvendel/Install \"D:\\\\\\\\x\"\n"), std::string::npos) << updated;
+    EXPECT_NE(updated.find("\nPath=" + home + "/Orvendel\n"), std::string::npos);
+    EXPECT_EQ(listFolder(folderPath), before);
+    expectValid(entryPath);
+
+    // Without the update option an existing object is not made again.
+    EXPECT_EQ(WinCreateObject("WPProgram", "X", installSetup, location, CO_FAILIFEXISTS), 0u);
+}
+
+TEST_F(WpsHome, ForeignFilesAreNeverOverwrittenOrRemoved) {
+    fs::create_directories(desktop);
+    writeFile(desktop + "/OVNotifyObject.desktop", "[Desktop Entry]\nType=Link\nName=Mine\nURL=https://x\n");
+    HOBJECT notify = WinCreateObject("WPProgram", "Orvendel\nBirthday Notification",
+                                     "OBJECTID=<OVNotifyObject>;EXENAME=C:\\Orvendel\\OVNotify.exe;PROGTYPE=PM",
+                                     "<WP_DESKTOP>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(notify, 0u);
+    EXPECT_EQ(readFile(desktop + "/OVNotifyObject.desktop"), "[Desktop Entry]\nType=Link\nName=Mine\nURL=https://x\n");
+    std::string entry = readFile(desktop + "/OVNotifyObject-2.desktop");
+    EXPECT_NE(entry.find("\nExec=" + home + "/Orvendel/OVNotify %f\n"), std::string::npos) << entry;
+    expectValid(desktop + "/OVNotifyObject-2.desktop");
+
+    EXPECT_TRUE(WinDestroyObject(notify));
+    EXPECT_EQ(listFolder(desktop), std::vector<std::string>{"OVNotifyObject.desktop"});
+}
+
+TEST_F(WpsHome, DestroyRemovesExactlyWhatWasMade) {
+    HOBJECT folder = WinCreateObject("WPFolder", "Orvendel", "OBJECTID=<TFolder>;ICONFILE=C:\\f.ico", "<WP_DESKTOP>",
+                                     CO_UPDATEIFEXISTS);
+    ASSERT_NE(folder, 0u);
+    HOBJECT program =
+        WinCreateObject("WPProgram", "Prog", "OBJECTID=<TProg>;EXENAME=C:\\p.exe", "<TFolder>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(program, 0u);
+    std::string folderPath = desktop + "/Orvendel";
+    EXPECT_EQ(listFolder(folderPath), (std::vector<std::string>{".directory", "TProg.desktop"}));
+    writeFile(folderPath + "/notes.txt", "the user's own");
+
+    // The folder still holds an object and a foreign file: nothing goes.
+    EXPECT_FALSE(WinDestroyObject(folder));
+    EXPECT_EQ(listFolder(folderPath), (std::vector<std::string>{".directory", "TProg.desktop", "notes.txt"}));
+    EXPECT_EQ(WinQueryObject("<TFolder>"), folder);
+
+    EXPECT_TRUE(WinDestroyObject(program));
+    EXPECT_EQ(listFolder(folderPath), (std::vector<std::string>{".directory", "notes.txt"}));
+    EXPECT_EQ(WinQueryObject("<TProg>"), 0u);
+    EXPECT_FALSE(recorded("<TProg>"));
+    EXPECT_FALSE(WinDestroyObject(program));
+
+    EXPECT_FALSE(WinDestroyObject(folder));
+    fs::remove(folderPath + "/notes.txt");
+    EXPECT_TRUE(WinDestroyObject(folder));
+    EXPECT_FALSE(fs::exists(folderPath));
+    EXPECT_TRUE(fs::is_directory(desktop));
+    EXPECT_EQ(WinQueryObject("<TFolder>"), 0u);
+    EXPECT_FALSE(recorded("<TFolder>"));
+
+    // The desktop itself is no object to destroy.
+    HOBJECT desktopObject = WinQueryObject("<WP_DESKTOP>");
+    ASSERT_NE(desktopObject, 0u);
+    EXPECT_FALSE(WinDestroyObject(desktopObject));
+    EXPECT_FALSE(WinDestroyObject(0));
+    EXPECT_FALSE(WinDestroyObject(99999));
+}
+
+TEST_F(WpsHome, ObjectsAreFoundByIdFromTheProfileAlone) {
+    // A record as another process left it; this process never saw the id.
+    std::string made = desktop + "/Elsewhere.desktop";
+    writeFile(made, "[Desktop Entry]\n");
+    ObjectRecord record;
+    record.objectClass = "WPProgram";
+    record.title = "Elsewhere";
+    record.setup = "OBJECTID=<Elsewhere>;EXENAME=C:\\e.exe";
+    record.location = "<WP_DESKTOP>";
+    record.path = made;
+    record.made = {{"file", made}};
+    std::string text = recordText(record);
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, RECORD_APP, "<Elsewhere>", text.data(), text.size()));
+
+    HOBJECT handle = WinQueryObject("<Elsewhere>");
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(WinQueryObject("<Elsewhere>"), handle);
+    EXPECT_TRUE(WinDestroyObject(handle));
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_FALSE(recorded("<Elsewhere>"));
+
+    // An object whose files are all gone is not found, and its id is free.
+    HOBJECT gone = WinCreateObject("WPProgram", "Gone", "OBJECTID=<Gone>;EXENAME=C:\\g.exe", "<WP_DESKTOP>", 0);
+    ASSERT_NE(gone, 0u);
+    fs::remove(desktop + "/Gone.desktop");
+    EXPECT_EQ(WinQueryObject("<Gone>"), 0u);
+    EXPECT_NE(WinCreateObject("WPProgram", "Gone", "OBJECTID=<Gone>;EXENAME=C:\\g.exe", "<WP_DESKTOP>", 0), 0u);
+
+    EXPECT_EQ(WinQueryObject("<NeverMade>"), 0u);
+    EXPECT_EQ(WinCreateObject("WPProgram", "X", "OBJECTID=<X>;EXENAME=C:\\x.exe", "<NoSuchFolder>", 0), 0u);
+    EXPECT_EQ(WinCreateObject("WPProgram", "X", "OBJECTID=<X>;EXENAME=C:\\x.exe", "C:\\No\\Such\\Folder", 0), 0u);
+    EXPECT_EQ(WinCreateObject("WPShadow", "X", "OBJECTID=<X>", "<WP_DESKTOP>", 0), 0u);
+    EXPECT_EQ(WinCreateObject("WPProgram", "X", "OBJECTID=<X>", "<WP_DESKTOP>", 0), 0u);
+    EXPECT_FALSE(recorded("<X>"));
+}
+
+TEST_F(WpsHome, AssociationFilterRegistersAndUnregistersAFileType) {
+    if (!haveProgram("update-mime-database") || !haveProgram("update-desktop-database")) {
+        GTEST_SKIP() << "shared-mime-info or desktop-file-utils missing";
+    }
+    // The program is installed before its object is made (GLib ignores
+    // entries whose program is missing).
+    writeFile(home + "/Orvendel/Orvendel", "#!/bin/sh\n", fs::perms::owner_all);
+    HOBJECT program =
+        WinCreateObject("WPProgram", "Orvendel",
+                        "OBJECTID=<OrvendelObject>;ASSOCFILTER=*.ov;EXENAME=C:\\Orvendel\\Orvendel.exe;PROGTYPE=PM",
+                        "<WP_DESKTOP>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(program, 0u);
+    std::string entry = readFile(desktop + "/OrvendelObject.desktop");
+    EXPECT_NE(entry.find("\nMimeType=application/x-os2-ov;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=" + home + "/Orvendel/Orvendel %f\n"), std::string::npos) << entry;
+    expectValid(desktop + "/OrvendelObject.desktop");
+
+    std::string package = data + "/mime/packages/os2-OrvendelObject.xml";
+    EXPECT_NE(readFile(package).find("<glob pattern=\"*.ov\"/>"), std::string::npos);
+    EXPECT_NE(readFile(data + "/mime/globs2").find("application/x-os2-ov:*.ov"), std::string::npos);
+    std::string copy = data + "/applications/os2-OrvendelObject.desktop";
+    EXPECT_NE(readFile(copy).find("\nNoDisplay=true\n"), std::string::npos);
+    expectValid(copy);
+    EXPECT_NE(readFile(data + "/applications/mimeinfo.cache").find("application/x-os2-ov=os2-OrvendelObject.desktop;"),
+              std::string::npos);
+
+    if (haveProgram("gio")) {
+        // GLib sees the type of a database file and the program for it.
+        writeFile(home + "/Friends.OV", "OV100");
+        std::string output;
+        runCommand("gio info -a standard::content-type " + shellQuote(home + "/Friends.OV"), &output);
+        EXPECT_NE(output.find("application/x-os2-ov"), std::string::npos) << output;
+        runCommand("gio mime application/x-os2-ov", &output);
+        EXPECT_NE(output.find("os2-OrvendelObject.desktop"), std::string::npos) << output;
+    }
+
+    // Updated without the filter, the type goes and the entry stays.
+    ASSERT_EQ(WinCreateObject("WPProgram", "Orvendel",
+                              "OBJECTID=<OrvendelObject>;ASSOCFILTER=;EXENAME=C:\\Orvendel\\Orvendel.exe;PROGTYPE=PM",
+                              "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
+              program);
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(readFile(data + "/mime/globs2").find("x-os2-ov"), std::string::npos);
+    EXPECT_EQ(readFile(desktop + "/OrvendelObject.desktop").find("MimeType"), std::string::npos);
+
+    ASSERT_NE(WinCreateObject("WPProgram", "Orvendel", "OBJECTID=<OrvendelObject>;ASSOCFILTER=*.ov", "<WP_DESKTOP>",
+                              CO_UPDATEIFEXISTS),
+              0u);
+    EXPECT_TRUE(fs::exists(package));
+    EXPECT_TRUE(WinDestroyObject(program));
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(desktop + "/OrvendelObject.desktop"));
+    EXPECT_EQ(readFile(data + "/mime/globs2").find("x-os2-ov"), std::string::npos);
+    EXPECT_EQ(readFile(data + "/applications/mimeinfo.cache").find("x-os2-ov"), std::string::npos);
+}
+
+// The entry, run as a desktop runs it, passes every argument intact.
+TEST_F(WpsHome, EntriesRunWithTheirArgumentsIntact) {
+    if (!haveProgram("gio")) GTEST_SKIP() << "gio missing";
+    std::string folder = home + "/My Apps/O'Neil & Co $x (1)";
+    std::string program = folder + "/show";
+    std::string argsFile = root + "/args.txt";
+    writeFile(program,
+              "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + shellQuote(argsFile) +
+                  ".tmp\n"
+                  "mv " +
+                  shellQuote(argsFile) + ".tmp " + shellQuote(argsFile) + "\n",
+              fs::perms::owner_all);
+    auto launch = [&](const std::string& entryPath, const std::string& file) {
+        fs::remove(argsFile);
+        std::string output;
+        EXPECT_EQ(
+            runCommand("gio launch " + shellQuote(entryPath) + (file.empty() ? "" : " " + shellQuote(file)), &output),
+            0)
+            << output;
+        for (int i = 0; i < 500 && !fs::exists(argsFile); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return readFile(argsFile);
+    };
+
+    ASSERT_NE(WinCreateObject("WPProgram", "With\nParameters",
+                              "OBJECTID=<WithParams>;EXENAME=C:\\My Apps\\O'Neil & Co $x (1)\\show.exe;"
+                              "PARAMETERS=C:\\Orvendel\\ 100% \"two words\";STARTUPDIR=C:\\My Apps;PROGTYPE=PM",
+                              "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
+              0u);
+    expectValid(desktop + "/WithParams.desktop");
+    EXPECT_EQ(launch(desktop + "/WithParams.desktop", ""), "[C:\\Orvendel\\]\n[100%]\n[two words]\n");
+
+    ASSERT_NE(WinCreateObject("WPProgram", "Takes a file",
+                              "OBJECTID=<TakesFile>;EXENAME=C:\\My Apps\\O'Neil & Co $x (1)\\show.exe;PROGTYPE=PM",
+                              "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
+              0u);
+    expectValid(desktop + "/TakesFile.desktop");
+    std::string dropped = home + "/a \"b\" $c.ov";
+    writeFile(dropped, "OV100");
+    EXPECT_EQ(launch(desktop + "/TakesFile.desktop", dropped), "[" + dropped + "]\n");
+}
+
+}  // namespace
