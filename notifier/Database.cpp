@@ -22,8 +22,9 @@ ULONG readLittleEndian32(const unsigned char* p) {
            static_cast<ULONG>(p[3]) << 24;
 }
 
+// The path is an OS/2 name; the platform maps it to the host's file.
 std::FILE* openDatabaseFile(PCSZ path) {
-    return std::fopen(path, "rb");
+    return os2Fopen(path, "rb");
 }
 
 void closeDatabaseFile(std::FILE* file, char* streamBuffer) {

@@ -67,7 +67,8 @@ const FullDatabase& fullDatabase() {
 }
 
 void BM_ReadDatabase(benchmark::State& state) {
-    const std::string& path = fullDatabase().path();
+    // The reader takes an OS/2 name; Z: is the host's root folder.
+    const std::string path = "Z:" + fullDatabase().path();
     for (auto _ : state) {
         BirthdayEntry* list = nullptr;
         LONG count = 0;

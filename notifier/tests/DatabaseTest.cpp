@@ -47,6 +47,11 @@ class DatabaseTest : public ::testing::Test {
         std::string pattern = (std::filesystem::temp_directory_path() / "ovdb-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
+        // The file names go through the platform's drive mapping, which the
+        // profile can change: give the test a home and profile of its own.
+        std::filesystem::create_directories(dir / "home" / ".config");
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "home" / ".config").c_str(), 1);
         os2SetClock(2023, 6, 15, 12, 0);
     }
     void TearDown() override {
@@ -58,11 +63,13 @@ class DatabaseTest : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    // The OS/2 name of a host file: Z: is the host's root folder.
+    static std::string os2Name(const std::string& hostPath) { return "Z:" + hostPath; }
     // Reads the file; the entries, or nothing when the reader fails.
     bool read(const std::string& path, std::vector<BirthdayEntry>* entries) {
         BirthdayEntry* list = reinterpret_cast<BirthdayEntry*>(1);
         LONG count = -7;
-        const int result = readDatabase(path.c_str(), &list, &count);
+        const int result = readDatabase(os2Name(path).c_str(), &list, &count);
         if (result != 1) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(list, nullptr);
@@ -105,6 +112,7 @@ TEST_F(DatabaseTest, MalformedFilesAreRefused) {
     }
     std::vector<BirthdayEntry> entries;
     EXPECT_FALSE(read((dir / "missing.ov").string(), &entries)) << "missing file";
+    EXPECT_FALSE(read((dir / "missing" / "db.ov").string(), &entries)) << "missing folder";
     EXPECT_FALSE(read(dir.string(), &entries)) << "a folder";
 }
 
@@ -164,6 +172,21 @@ TEST_F(DatabaseTest, EntriesTakeTheirFieldsFromTheRecords) {
     EXPECT_EQ(entries[3].notify, 0x100);
     EXPECT_EQ(entries[3].year, 10004);
     EXPECT_EQ(entries[3].daysUntil, 259);
+}
+
+TEST_F(DatabaseTest, FileIsFoundByItsOs2Name) {
+    const std::string path = write(header(1) + record("Found", dateToDayNumber(3, 7, 1965)));
+    std::string name = os2Name(path);
+    for (char& c : name) {
+        if (c == '/') c = '\\';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    BirthdayEntry* list = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(readDatabase(name.c_str(), &list, &count), 1) << name;
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0].name, "Found");
+    std::free(list);
 }
 
 TEST_F(DatabaseTest, FullDatabaseIsReadAndSorted) {

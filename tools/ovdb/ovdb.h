@@ -51,6 +51,11 @@ struct DatabaseFile {
 // gives false and the problem in *error.
 bool loadDatabase(const std::string& path, DatabaseFile* file, std::string* error);
 
+// The OS/2 name under which the platform's file helper finds a host file:
+// the drive whose folder holds it most closely, then its path below that
+// folder with backslashes. On failure gives false and the problem.
+bool os2NameOf(const std::string& hostPath, std::string* name, std::string* error);
+
 // Reads the database with the notifier's reader and formats its birthday
 // list as of today's date. On failure gives false and the problem.
 bool listDatabase(const std::string& path, bool tsv, std::string* out, std::string* error);

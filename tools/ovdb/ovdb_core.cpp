@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Database.h"
+#include "os2dos.h"
 #include "ovdb.h"
 
 namespace ovdb {
@@ -229,13 +231,56 @@ bool loadDatabase(const std::string& path, DatabaseFile* file, std::string* erro
     return true;
 }
 
+bool os2NameOf(const std::string& hostPath, std::string* name, std::string* error) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec).lexically_normal();
+    if (ec) {
+        *error = "cannot name the file: " + ec.message();
+        return false;
+    }
+    const std::string host = absolute.string();
+    // The drive whose folder holds the file most closely.
+    char bestDrive = 0;
+    size_t bestLength = 0;
+    for (char drive = 'A'; drive <= 'Z'; ++drive) {
+        const char driveRoot[] = {drive, ':', '\\', '\0'};
+        const std::string root = os2HostPath(driveRoot);
+        if (root.empty() || root[0] != '/') continue;
+        const bool holds = root == "/" || host == root || host.compare(0, root.size() + 1, root + "/") == 0;
+        if (holds && (bestDrive == 0 || root.size() > bestLength)) {
+            bestDrive = drive;
+            bestLength = root == "/" ? 0 : root.size();
+        }
+    }
+    if (bestDrive == 0) {
+        *error = "no drive maps to a folder that holds the file";
+        return false;
+    }
+    std::string rest = host.substr(bestLength);
+    for (char& c : rest) {
+        if (c == '/') c = '\\';
+    }
+    *name = std::string(1, bestDrive) + ":" + (rest.empty() || rest[0] != '\\' ? "\\" : "") + rest;
+    return true;
+}
+
 bool listDatabase(const std::string& path, bool tsv, std::string* out, std::string* error) {
     // The checks name the problem; the notifier's reader only fails.
     DatabaseFile file;
     if (!loadDatabase(path, &file, error)) return false;
+    std::string name;
+    if (!os2NameOf(path, &name, error)) return false;
+    struct stat given {
+    }, named{};
+    const std::string mapped = os2HostPath(name.c_str());
+    if (::stat(path.c_str(), &given) != 0 || ::stat(mapped.c_str(), &named) != 0 || given.st_dev != named.st_dev ||
+        given.st_ino != named.st_ino) {
+        *error = "the notifier's file names cannot reach this file (as " + name + ")";
+        return false;
+    }
     BirthdayEntry* list = nullptr;
     LONG count = 0;
-    if (readDatabase(path.c_str(), &list, &count) != 1) {
+    if (readDatabase(name.c_str(), &list, &count) != 1) {
         *error = "cannot read the database";
         return false;
     }

@@ -57,6 +57,12 @@ class OvdbCli : public TempFolder {
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
             signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+            if (!options.fakeTime.empty()) {
+                // faketime preloads its library ahead of a sanitizer's runtime.
+                const char* asan = getenv("ASAN_OPTIONS");
+                const std::string value = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+                setenv("ASAN_OPTIONS", value.c_str(), 1);
+            }
             execvp(cargv[0], cargv.data());
             _exit(127);
         }

@@ -213,6 +213,26 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
               "1\t1988\t2\t29\t1\tTobias Lindqvist\n");
 }
 
+// The notifier's reader takes OS/2 names: C: is the home folder, Z: the
+// root folder. A file in either is listed.
+TEST_F(OvdbFiles, FilesAreReachedThroughTheirDrive) {
+    const std::string inHome = (dir / "home" / "My Folder" / "db.ov").string();
+    std::filesystem::create_directories(dir / "home" / "My Folder");
+    std::string name, error, out;
+    for (const std::string& file : {inHome, path("db.ov")}) {
+        ASSERT_TRUE(ovdb::createDatabase(file, &error)) << error;
+        add(file, "Ann", "1990-01-01");
+        ASSERT_TRUE(ovdb::listDatabase(file, true, &out, &error)) << file << ": " << error;
+        EXPECT_EQ(out.substr(out.find('\t')), "\t1990\t1\t1\t0\tAnn\n");
+    }
+    ASSERT_TRUE(ovdb::os2NameOf(inHome, &name, &error));
+    EXPECT_EQ(name, "C:\\My Folder\\db.ov");
+    ASSERT_TRUE(ovdb::os2NameOf(path("db.ov"), &name, &error));
+    std::string expected = "Z:" + path("db.ov");
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(name, expected);
+}
+
 TEST_F(OvdbFiles, ListNamesTheProblemOfABadFile) {
     writeBytes(path("bad.ov"), header(3) + record("A", 1, 0, '\0'));
     std::string out, error;
