@@ -26,6 +26,13 @@
 #define CLR_BROWN 14L
 #define CLR_PALEGRAY 15L
 
+// RGB colours. Besides the colour indices above, every colour argument and
+// result may be an RGB colour: 0xRRGGBB with the flag CLR_RGBFLAG set, so it
+// never collides with an index. GpiQueryColor and GpiQueryBackColor give the
+// colours of a list box's presentation space in this form.
+#define CLR_RGBFLAG 0x01000000L
+#define OS2_RGBCOLOR(r, g, b) ((LONG)(CLR_RGBFLAG | ((ULONG)(r) << 16) | ((ULONG)(g) << 8) | (ULONG)(b)))
+
 #define FACESIZE 32
 
 // Font metrics. The first 116 bytes end with lMaxBaselineExt, the distance

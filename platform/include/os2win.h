@@ -13,6 +13,12 @@
 #define HWND_TOP ((HWND)3)
 #define HWND_BOTTOM ((HWND)4)
 
+// Dialog results of the standard buttons; WinDefDlgProc dismisses a dialog
+// with DID_CANCEL on WM_CLOSE and on Escape (sent as WM_COMMAND DID_CANCEL).
+#define DID_OK 1
+#define DID_CANCEL 2
+#define DID_ERROR 0xffff
+
 // Frame ids
 #define FID_SYSMENU 0x8002
 #define FID_TITLEBAR 0x8003
@@ -92,6 +98,13 @@
 #define FCF_ICON 0x00004000L
 #define FCF_HIDEBUTTON 0x01000000L
 #define FCF_AUTOICON 0x40000000L
+
+// Presentation parameters (dialog templates of the resource scripts)
+#define PP_FOREGROUNDCOLOR 1L
+#define PP_BACKGROUNDCOLOR 3L
+#define PP_DISABLEDFOREGROUNDCOLOR 5L
+#define PP_DISABLEDBACKGROUNDCOLOR 6L
+#define PP_FONTNAMESIZE 15L
 
 // Static control styles
 #define SS_TEXT 0x0001L

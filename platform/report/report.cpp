@@ -1,10 +1,11 @@
-// Stand-in for the reporting helpers until the window system can show
-// message boxes: the assertion report goes to standard error and the program
-// goes on, as if the user had answered No.
+// The suite's two reporting helpers: the assertion report and the message
+// box whose text comes from the program's string table.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "os2report.h"
+#include "os2win.h"
 
 namespace {
 const char* reportSource = "?";
@@ -12,17 +13,30 @@ int missingStringLine = 0;
 }  // namespace
 
 void setReportSource(PCSZ sourceName, int line) {
-    reportSource = sourceName;
+    reportSource = sourceName ? sourceName : "?";
     missingStringLine = line;
 }
 
 void reportAssertion(int line, PCSZ sourceName) {
-    std::fprintf(stderr, "Assertion failure in %s line %d.\n", sourceName, line);
+    char text[256];
+    std::snprintf(text, sizeof text, "Assertion failure in %s line %d.\n\nTerminate program?",
+                  sourceName ? sourceName : "", line);
+    ULONG answer = WinMessageBox(HWND_DESKTOP, NULLHANDLE, text, "Assertion Failure", 0,
+                                 MB_SYSTEMMODAL | MB_ICONEXCLAMATION | MB_YESNO);
+    if (answer == MBID_YES || answer == MBID_ERROR) {
+        // At once: no clean-up, no destructors, no atexit handlers.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
-ULONG stringMessageBox(HWND, HWND, ULONG idString, PCSZ pszTitle, ULONG) {
-    std::fprintf(stderr, "%s: message %lu\n", pszTitle ? pszTitle : "", static_cast<unsigned long>(idString));
-    (void)reportSource;
-    (void)missingStringLine;
-    return 0;
+ULONG stringMessageBox(HWND hwndParent, HWND hwndOwner, ULONG idString, PCSZ pszTitle, ULONG flStyle) {
+    char text[200] = {0};
+    LONG len = WinLoadString(WinQueryAnchorBlock(hwndOwner), NULLHANDLE, idString, sizeof text, text);
+    if (len == 0) {
+        reportAssertion(missingStringLine, reportSource);
+        // Going on shows an empty text.
+        text[0] = '\0';
+    }
+    return WinMessageBox(hwndParent, hwndOwner, text, pszTitle, idString, flStyle);
 }

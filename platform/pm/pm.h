@@ -1,0 +1,175 @@
+// Inner workings of the window system shared by its source files.
+//
+// Every window of the layer is a record in one table, indexed by its handle.
+// The record keeps what PM keeps (class, window procedure, id, parent, owner,
+// style) and the Qt widget that shows the window. Handles are never reused,
+// so a message for a window destroyed meanwhile is simply dropped.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os2gpi.h"
+#include "os2resdata.h"
+#include "os2win.h"
+
+class QPainter;
+
+namespace os2pm {
+
+enum class Kind { Frame, Client, Static, GroupBox, Button, CheckBox, Radio, Entry, ListBox, Combo, Mle, Other };
+
+struct Window {
+    HWND hwnd = 0;
+    Kind kind = Kind::Other;
+    std::string cls;
+    PFNWP proc = nullptr;  // what WinSendMsg calls
+    ULONG id = 0;
+    HWND parent = 0;  // 0: the desktop
+    HWND owner = 0;
+    ULONG style = 0;
+    QPointer<QWidget> widget;
+    bool destroyed = false;
+
+    // Frames
+    ULONG frameFlags = 0;
+    bool isDialog = false;  // proc is a dialog procedure
+    HWND client = 0;
+    bool creating = false;     // inside WinLoadDlg, before it shows the frame
+    bool wantVisible = false;  // WS_VISIBLE as the program last set it
+    bool dismissed = false;
+    ULONG result = 0;
+    HPOINTER icon = 0;
+    double duX = 1.5, duY = 1.75;  // pixels per dialog unit
+    HWND defaultButton = 0;
+    bool sysMenu = false;
+
+    // Radio buttons: the group (controls from one WS_GROUP to the next).
+    int group = 0;
+    // List boxes: the item height asked of the owner, 0 until asked.
+    int itemHeight = 0;
+};
+
+Window* find(HWND hwnd);  // null when there is no such (live) window
+Window* create(Kind kind, const std::string& cls);
+QWidget* widgetOf(HWND hwnd);
+HWND hwndOfWidget(const QWidget* w);      // the window a widget (or its nearest ancestor) shows
+std::vector<HWND> childrenOf(HWND hwnd);  // in creation order
+std::vector<HWND> topLevelFrames();       // live frames, in creation order
+HWND frameOf(HWND hwnd);                  // the top-level frame holding the window
+
+// Registered classes
+struct ClassInfo {
+    PFNWP proc;
+    ULONG style;
+};
+const ClassInfo* findClass(const std::string& name);
+
+// Application and loop
+bool ensureApp();  // creates the QApplication if there is none; false if impossible
+void wakeLoop();
+bool hasQueue();  // WinCreateMsgQueue was called (and not undone)
+// Dispatches one posted message, or lets Qt handle its events (waiting for
+// one when block is set and nothing is queued). Gives false when it took
+// WM_QUIT off the queue (which the caller then re-posts or acts on).
+bool pumpOnce(bool block);
+// The layer's modal loop: runs until done() holds. Gives false when WM_QUIT
+// ended it early (WM_QUIT is then posted again for the outer loop).
+bool runModalLoop(const std::function<bool()>& done);
+void removePosted(HWND hwnd, ULONG msg, ULONG mp1Filter, bool anyMp1);
+bool isPosted(HWND hwnd, ULONG msg, ULONG mp1);
+bool anyPosted(ULONG msg);
+
+// Modal state: disables the owner's top-level window for the life of the
+// object and re-enables it after (when it was enabled before).
+class OwnerDisabler {
+  public:
+    explicit OwnerDisabler(HWND owner);
+    explicit OwnerDisabler(QWidget* ownerWindow);
+    ~OwnerDisabler();
+
+  private:
+    QPointer<QWidget> window_;
+    bool wasEnabled_ = false;
+};
+
+struct ModalEntry {
+    HWND dialog = 0;         // a modal dialog, or 0 for a message box
+    QWidget* box = nullptr;  // a message box's widget
+};
+std::vector<ModalEntry>& modalStack();
+
+// Texts: the one conversion between the programs' char texts and Qt. Bytes
+// that are valid UTF-8 are read as UTF-8, anything else as code page 437.
+QString toQ(const char* s, long len = -1);
+std::string fromQ(const QString& s);     // UTF-8
+QString mnemonicText(const QString& s);  // "~Okay" -> "&Okay", "&" -> "&&"
+LONG copyOut(const std::string& text, LONG cchMax, char* buffer);
+
+// Fonts and dialog units
+QFont fontFromName(const char* nameSize);  // "8.Helv" -> a font that looks alike
+void dialogUnits(const QFont& font, double* duX, double* duY);
+
+// Geometry: PM coordinates (origin lower left) of a child against its parent.
+int parentHeight(HWND hwnd);
+int screenHeight();
+QRect pmToQt(const RECTL& r, int height);
+
+// Colours
+QColor colorFromIndex(LONG color, const QWidget* w);
+LONG rgbColor(const QColor& c);
+
+// Presentation spaces
+struct PS {
+    HPS hps = 0;
+    HWND hwnd = 0;
+    QPainter* painter = nullptr;  // set while the space draws (owner drawing)
+    int height = 0;               // of the drawing area, to turn PM y into Qt y
+    LONG color = CLR_NEUTRAL;
+    LONG backColor = CLR_BACKGROUND;
+    QFont font;
+};
+PS* findPS(HPS hps);
+HPS createPS(HWND hwnd, QPainter* painter, int height);
+void releasePS(HPS hps);
+
+// Resources
+const Os2ResDialog* findDialog(ULONG id);
+const Os2ResString* findString(ULONG id);
+const Os2ResPointer* findPointer(ULONG id);
+const Os2ResBitmap* findBitmap(ULONG id);
+QIcon pointerIcon(HPOINTER hptr);
+QPixmap pointerPixmap(HPOINTER hptr, int size);
+
+// Controls
+HWND createControl(const Os2ResWindow& t, HWND parent, QWidget* parentWidget, double duX, double duY, int parentH,
+                   const QFont& dialogFont, int* group);
+MRESULT controlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void applyParams(QWidget* w, const Os2ResParam* params, int count);
+void finishDialogControls(HWND frame, const std::vector<HWND>& controls);
+bool setControlText(Window* rec, const QString& text);
+bool queryControlText(Window* rec, QString* text);
+void setWidgetUpdates(QWidget* w, bool enable);
+
+// Frames
+MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT frameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void showFrame(Window* frame);
+void clickDefaultButton(HWND frame, QWidget* focus);
+
+// Timers
+void stopTimersOf(HWND hwnd);
+
+// Signals
+void installSignalHandlers();
+void removeSignalHandlers();
+
+}  // namespace os2pm

@@ -1,0 +1,104 @@
+// The program's resources: dialog templates, string table, pointers (icons)
+// and bitmaps, compiled from its resource scripts by os2rc and registered at
+// start-up. The module handle NULLHANDLE means these resources; there is one
+// set of them per program.
+
+#include <QIcon>
+#include <QPixmap>
+#include <map>
+#include <vector>
+
+#include "pm.h"
+
+namespace {
+
+std::vector<const Os2ResourceSet*>& sets() {
+    static std::vector<const Os2ResourceSet*> s;
+    return s;
+}
+
+std::map<HPOINTER, QIcon>& pointers() {
+    static std::map<HPOINTER, QIcon> p;
+    return p;
+}
+HPOINTER nextPointer = 0x10;
+
+}  // namespace
+
+void os2RegisterResources(const Os2ResourceSet* set) {
+    if (set) sets().push_back(set);
+}
+
+namespace os2pm {
+
+const Os2ResDialog* findDialog(ULONG id) {
+    for (const Os2ResourceSet* s : sets())
+        for (int i = 0; i < s->dialogCount; ++i)
+            if (s->dialogs[i].id == id) return &s->dialogs[i];
+    return nullptr;
+}
+
+const Os2ResString* findString(ULONG id) {
+    for (const Os2ResourceSet* s : sets())
+        for (int i = 0; i < s->stringCount; ++i)
+            if (s->strings[i].id == id) return &s->strings[i];
+    return nullptr;
+}
+
+const Os2ResPointer* findPointer(ULONG id) {
+    for (const Os2ResourceSet* s : sets())
+        for (int i = 0; i < s->pointerCount; ++i)
+            if (s->pointers[i].id == id) return &s->pointers[i];
+    return nullptr;
+}
+
+const Os2ResBitmap* findBitmap(ULONG id) {
+    for (const Os2ResourceSet* s : sets())
+        for (int i = 0; i < s->bitmapCount; ++i)
+            if (s->bitmaps[i].id == id) return &s->bitmaps[i];
+    return nullptr;
+}
+
+QIcon pointerIcon(HPOINTER hptr) {
+    auto it = pointers().find(hptr);
+    return it == pointers().end() ? QIcon() : it->second;
+}
+
+QPixmap pointerPixmap(HPOINTER hptr, int size) {
+    QIcon icon = pointerIcon(hptr);
+    return icon.isNull() ? QPixmap() : icon.pixmap(size, size);
+}
+
+}  // namespace os2pm
+
+using namespace os2pm;
+
+LONG WinLoadString(HAB, HMODULE, ULONG id, LONG cchMax, PSZ pchBuffer) {
+    if (!pchBuffer || cchMax <= 0) return 0;
+    const Os2ResString* s = findString(id);
+    if (!s) {
+        pchBuffer[0] = '\0';
+        return 0;
+    }
+    // Texts are code page 437 bytes: copied as they are, cut to the buffer.
+    std::string text(s->text);
+    std::size_t n = text.size();
+    if (n > static_cast<std::size_t>(cchMax - 1)) n = static_cast<std::size_t>(cchMax - 1);
+    text.copy(pchBuffer, n);
+    pchBuffer[n] = '\0';
+    return static_cast<LONG>(n);
+}
+
+HPOINTER WinLoadPointer(HWND, HMODULE, ULONG idres) {
+    const Os2ResPointer* p = findPointer(idres);
+    if (!p || !ensureApp()) return 0;
+    QPixmap pm;
+    if (!pm.loadFromData(p->data, static_cast<uint>(p->size))) return 0;
+    HPOINTER h = nextPointer++;
+    pointers()[h] = QIcon(pm);
+    return h;
+}
+
+BOOL WinDestroyPointer(HPOINTER hptr) {
+    return pointers().erase(hptr) ? TRUE : FALSE;
+}

@@ -1,0 +1,200 @@
+// Message boxes, the responder seam and the two reporting helpers.
+
+#include <Qt>
+#include <cstring>
+#include <vector>
+
+#include "os2report.h"
+#include "pmtest_fixture.h"
+
+namespace {
+
+std::vector<Os2MessageBoxRecord> boxes;
+
+void answerWith(ULONG id) {
+    os2SetMessageBoxResponder([id](const Os2MessageBoxRecord& r) {
+        boxes.push_back(r);
+        return id;
+    });
+}
+
+std::vector<ULONG> ids(const Os2MessageBoxRecord& r) {
+    std::vector<ULONG> out;
+    for (auto& b : r.buttons)
+        out.push_back(b.id);
+    return out;
+}
+
+class BoxTest : public PmTest {
+  protected:
+    void SetUp() override {
+        PmTest::SetUp();
+        boxes.clear();
+    }
+};
+
+}  // namespace
+
+TEST_F(BoxTest, StylesTheProgramsPassDecodeToTheirButtons) {
+    struct Case {
+        ULONG style;
+        std::vector<ULONG> buttons;
+        ULONG closeAnswer;
+    };
+    const Case cases[] = {
+        {0x1024, {MBID_YES, MBID_NO}, MBID_NO},         // system modal, exclamation, Yes/No
+        {0x4031, {MBID_OK, MBID_CANCEL}, MBID_CANCEL},  // information, OK/Cancel
+        {0x4034, {MBID_YES, MBID_NO}, MBID_NO},
+        {0x4030, {MBID_OK}, MBID_OK},
+        {0x4040, {MBID_OK}, MBID_OK},  // error
+        {0x4020, {MBID_OK}, MBID_OK},  // warning
+    };
+    loadMain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        boxes.clear();
+        answerWith(c.buttons.back());
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, clientHwnd, "Text", "Title", 77, c.style), c.buttons.back());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(ids(boxes[0]), c.buttons);
+        EXPECT_EQ(boxes[0].style, c.style);
+        EXPECT_EQ(boxes[0].idWindow, 77u);
+        EXPECT_EQ(boxes[0].owner, clientHwnd);
+        EXPECT_FALSE(boxes[0].ownerEnabled);
+        EXPECT_TRUE(WinIsWindowEnabled(frame));
+
+        // Escape on the real box gives the cancel-like answer.
+        os2SetMessageBoxResponder({});
+        client.onTimer = [](HWND hwnd, ULONG id) {
+            if (os2ActiveMessageBox()) {
+                WinStopTimer(1, hwnd, id);
+                os2PressKey(0, Qt::Key_Escape);
+            }
+        };
+        WinStartTimer(1, clientHwnd, 9, 20);
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, clientHwnd, "Text", "Title", 77, c.style), c.closeAnswer);
+    }
+}
+
+TEST_F(BoxTest, MessageBox2ShowsCustomButtonsAndIcon) {
+    loadMain();
+    HPOINTER icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 1);
+    WinSendMsg(frame, WM_SETICON, MPFROMLONG(icon), MPVOID);
+    std::vector<unsigned char> storage(180);
+    auto* info = reinterpret_cast<PMB2INFO>(storage.data());
+    info->cb = 180;
+    info->hIcon = LONGFROMMR(WinSendMsg(frame, WM_QUERYICON, MPVOID, MPVOID));
+    info->cButtons = 2;
+    info->flStyle = MB_MOVEABLE | MB_CUSTOMICON;
+    info->hwndNotify = NULLHANDLE;
+    std::strcpy(info->mb2d[0].achText, "~Cool!");
+    info->mb2d[0].idButton = 1;
+    info->mb2d[0].flStyle = BS_DEFAULT;
+    std::strcpy(info->mb2d[1].achText, "~Stop");
+    info->mb2d[1].idButton = 2;
+    info->mb2d[1].flStyle = 0;
+    EXPECT_EQ(sizeof(MB2INFO), 100u);
+
+    answerWith(2);
+    EXPECT_EQ(WinMessageBox2(HWND_DESKTOP, clientHwnd, "Tomorrow is Ann's birthday!!", "Orvendel Birthday Notification",
+                             1, info),
+              2u);
+    ASSERT_EQ(boxes.size(), 1u);
+    const Os2MessageBoxRecord& r = boxes[0];
+    EXPECT_TRUE(r.custom);
+    EXPECT_EQ(r.icon, icon);
+    EXPECT_EQ(r.style, 0x4080u);
+    ASSERT_EQ(r.buttons.size(), 2u);
+    EXPECT_EQ(r.buttons[0].text, "~Cool!");
+    EXPECT_EQ(r.buttons[0].id, 1u);
+    EXPECT_EQ(r.buttons[0].style, BS_DEFAULT);
+    EXPECT_EQ(r.buttons[1].text, "~Stop");
+    EXPECT_EQ(r.text, "Tomorrow is Ann's birthday!!");
+
+    // The real box: Enter takes the default button, Escape the last one.
+    os2SetMessageBoxResponder({});
+    for (auto [key, expected] : {std::pair{int(Qt::Key_Return), 1u}, std::pair{int(Qt::Key_Escape), 2u}}) {
+        client.onTimer = [key = key](HWND hwnd, ULONG id) {
+            if (os2ActiveMessageBox()) {
+                WinStopTimer(1, hwnd, id);
+                os2PressKey(0, key);
+            }
+        };
+        WinStartTimer(1, clientHwnd, 9, 20);
+        EXPECT_EQ(WinMessageBox2(HWND_DESKTOP, clientHwnd, "Text", "Title", 1, info), expected);
+    }
+    info->cButtons = 0;
+    EXPECT_EQ(WinMessageBox2(HWND_DESKTOP, clientHwnd, "Text", "Title", 1, info), static_cast<ULONG>(MBID_ERROR));
+}
+
+TEST_F(BoxTest, ReportAssertionNoReturns) {
+    answerWith(MBID_NO);
+    reportAssertion(691, "OVNotify");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Assertion failure in OVNotify line 691.\n\nTerminate program?");
+    EXPECT_EQ(boxes[0].title, "Assertion Failure");
+    EXPECT_EQ(boxes[0].style, 0x1024u);
+    EXPECT_EQ(boxes[0].idWindow, 0u);
+    EXPECT_EQ(boxes[0].owner, 0u);
+    EXPECT_EQ(boxes[0].parent, HWND_DESKTOP);
+}
+
+TEST_F(BoxTest, ReportAssertionYesEndsTheProcessWithCode1) {
+    EXPECT_EXIT(
+        {
+            answerWith(MBID_YES);
+            reportAssertion(438, "OVNotify");
+            std::fprintf(stderr, "went on\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            answerWith(MBID_ERROR);
+            reportAssertion(438, "OVNotify");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "");
+    // Without a message queue no box can be shown: the text goes to
+    // standard error and the failed box ends the process.
+    EXPECT_EXIT(
+        {
+            WinDestroyMsgQueue(1);
+            reportAssertion(340, "OVNotify");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "Assertion failure in OVNotify line 340");
+}
+
+TEST_F(BoxTest, StringMessageBoxLoadsItsTextAndReportsAMissingOne) {
+    loadMain();
+    setReportSource("Install", 859);
+    answerWith(MBID_OK);
+    EXPECT_EQ(stringMessageBox(HWND_DESKTOP, clientHwnd, IDS_HELLO, "Orvendel Installation", 0x4030), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Hello from the string table.");
+    EXPECT_EQ(boxes[0].idWindow, static_cast<ULONG>(IDS_HELLO));
+    EXPECT_EQ(boxes[0].title, "Orvendel Installation");
+    EXPECT_EQ(boxes[0].style, 0x4030u);
+    EXPECT_EQ(boxes[0].owner, clientHwnd);
+
+    // Code page 437 texts are shown as such.
+    boxes.clear();
+    stringMessageBox(HWND_DESKTOP, clientHwnd, IDS_CP437, "T", 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e, na\xC3\xAFve caf\xC3\xA9");
+
+    // A missing string: the assertion report first, then an empty box.
+    boxes.clear();
+    os2SetMessageBoxResponder([](const Os2MessageBoxRecord& r) {
+        boxes.push_back(r);
+        return r.title == "Assertion Failure" ? ULONG(MBID_NO) : ULONG(MBID_OK);
+    });
+    EXPECT_EQ(stringMessageBox(HWND_DESKTOP, clientHwnd, 4711, "Orvendel Installation", 0x4030), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Assertion failure in Install line 859.\n\nTerminate program?");
+    EXPECT_EQ(boxes[1].text, "");
+    EXPECT_EQ(boxes[1].idWindow, 4711u);
+}

@@ -1,0 +1,105 @@
+// The resource compiler: a good script compiles, and each kind of mistake
+// fails with the script's file name and line.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct RcRun {
+    int status;
+    std::string output;
+};
+
+class RcTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/os2rc-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    RcRun compile(const std::string& script) {
+        write("t.rc", script);
+        std::string cmd = std::string("'") + OS2RC_PATH + "' -o '" + dir + "/out.cpp' '" + dir + "/t.rc' 2>&1";
+        RcRun r{0, {}};
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[512];
+        while (p && fgets(buf, sizeof buf, p))
+            r.output += buf;
+        int st = p ? pclose(p) : -1;
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(RcTest, GoodScriptCompiles) {
+    write("ids.h", "#pragma once\n#define DLG_X 5\n#define ID_OK (7)\n#define NOT_A_NUMBER foo\n");
+    write("i.xpm", "/* XPM */\nstatic const char* i[] = {\"1 1 1 1\", \". c #000000\", \".\"};\n");
+    RcRun r = compile(
+        "INCLUDE \"ids.h\"\n"
+        "STRINGTABLE\n  1 \"one\"\n  2 \"caf\xC3\xA9\"\nEND\n"
+        "POINTER 1 \"i.xpm\"\n"
+        "BITMAP 3 2 2\n  \"X.\"\n  \".X\"\nEND\n"
+        "DIALOG DLG_X \"T\" 0 0 10 10 WS_VISIBLE | FS_BORDER  # comment\n"
+        "  FCF FCF_TITLEBAR\n  PRESPARAM PP_BACKGROUNDCOLOR 204 204 204\n"
+        "  CONTROL WC_BUTTON ID_OK \"~Okay\" 1 1 8 8 WS_VISIBLE | BS_DEFAULT\n"
+        "    PRESPARAM PP_FONTNAMESIZE \"10.Helv\"\n"
+        "  CONTROL WC_STATIC -1 \"a\" 1 1 8 8 SS_TEXT\n  CONTROL WC_STATIC -1 \"b\" 1 1 8 8 SS_TEXT\n"
+        "END\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream in(dir + "/out.cpp");
+    std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(code.find("os2RegisterResources"), std::string::npos);
+    EXPECT_NE(code.find("caf\\202"), std::string::npos);  // é as code page 437 byte 0x82
+}
+
+TEST_F(RcTest, MistakesFailWithFileAndLine) {
+    write("i.xpm", "/* XPM */\n");
+    write("bad.png", "not an image");
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"STRINGTABLE\n  1 \"a\"\nEND\nFROBNICATE 3\n", 4, "unknown keyword"},
+        {"STRINGTABLE\n  12x \"a\"\nEND\n", 2, "bad number"},
+        {"STRINGTABLE\n  1 \"a\"\n  1 \"b\"\nEND\n", 3, "duplicate string id 1"},
+        {"POINTER 1 \"missing.png\"\n", 1, "cannot read the image file"},
+        {"POINTER 1 \"bad.png\"\n", 1, "neither a PNG nor an XPM"},
+        {"POINTER 1 \"i.xpm\"\nPOINTER 1 \"i.xpm\"\n", 2, "duplicate pointer id 1"},
+        {"INCLUDE \"nothere.h\"\n", 1, "cannot read the included file"},
+        {"BITMAP 1 3 2\n  \"X.X\"\n  \"X.\"\nEND\n", 3, "row has 2 pixels"},
+        {"BITMAP 1 2 2\n  \"X.\"\nEND\n", 1, "has 1 rows, not 2"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_BUTTON 5 \"a\" 1 1 1 1\n  CONTROL WC_BUTTON 5 \"b\" 1 1 1 1\nEND\n", 3,
+         "duplicate control id 5"},
+        {"DIALOG 1 \"T\" 0 0 10 10\nEND\nDIALOG 1 \"U\" 0 0 10 10\nEND\n", 3, "duplicate dialog id 1"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_BUTTON 5 \"a\" 1 1 1 1 WS_VISIBLE | WS_BOGUS\nEND\n", 2,
+         "unknown symbol \"WS_BOGUS\""},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_SLIDER 5 \"a\" 1 1 1 1\nEND\n", 2, "unknown control class"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_BUTTON 5 \"a\" 1 1 1 1\n", 1, "DIALOG without END"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  PRESPARAM PP_FONTNAMESIZE \"Helv\"\nEND\n", 2, "not of the form"},
+        {"STRINGTABLE\n  1 \"\xE2\x82\xAC\"\nEND\n", 2, "no code page 437 form"},
+        {"STRINGTABLE\n  1 \"open\nEND\n", 2, "closing quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RcRun r = compile(c.script);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(dir + "/t.rc:" + std::to_string(c.line) + ": error: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(std::ifstream(dir + "/out.cpp").good());
+    }
+}

@@ -1,0 +1,139 @@
+// Texts and fonts.
+//
+// The programs pass texts as char strings: UTF-8 where they come from the
+// user or the host, code page 437 where they come from their string tables
+// or the address-book database. toQ() is the one conversion used everywhere:
+// valid UTF-8 is read as UTF-8, anything else as code page 437. Texts given
+// back to the programs (window texts, entry fields) are UTF-8.
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QStringList>
+#include <cmath>
+#include <cstring>
+
+#include "cp437.h"
+#include "pm.h"
+
+namespace os2pm {
+
+QString toQ(const char* s, long len) {
+    if (!s) return QString();
+    std::size_t n = len < 0 ? std::strlen(s) : static_cast<std::size_t>(len);
+    if (os2cp437::isValidUtf8(s, n)) return QString::fromUtf8(s, static_cast<qsizetype>(n));
+    QString out;
+    out.reserve(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        out.append(c < 0x80 ? QChar(c) : QChar(os2cp437::kHigh[c - 0x80]));
+    }
+    return out;
+}
+
+std::string fromQ(const QString& s) {
+    QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QString mnemonicText(const QString& s) {
+    QString out;
+    out.reserve(s.size() + 2);
+    for (QChar c : s) {
+        if (c == u'&')
+            out += QStringLiteral("&&");
+        else if (c == u'~')
+            out += u'&';
+        else
+            out += c;
+    }
+    return out;
+}
+
+LONG copyOut(const std::string& text, LONG cchMax, char* buffer) {
+    if (!buffer || cchMax <= 0) return 0;
+    std::size_t n = text.size();
+    if (n > static_cast<std::size_t>(cchMax - 1)) {
+        n = static_cast<std::size_t>(cchMax - 1);
+        // Never cut a UTF-8 sequence in half.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<LONG>(n);
+}
+
+namespace {
+
+QString firstFamily(const QStringList& candidates) {
+    const QStringList families = QFontDatabase::families();
+    for (const QString& c : candidates)
+        if (families.contains(c, Qt::CaseInsensitive)) return c;
+    return candidates.isEmpty() ? QString() : candidates.first();
+}
+
+}  // namespace
+
+// "8.Helv", "10.Helv", "24.Helvetica Bold Italic", "5.System VIO": the point
+// size, a dot, the face name with optional "Bold" and "Italic". Faces map to
+// installed fonts that look alike: the Helvetica family to Liberation Sans
+// (same widths) or DejaVu Sans, the text-mode face to DejaVu Sans Mono.
+// Sizes are points at 96 dots per inch; the text-mode face is at least 12
+// pixels, its sizes name character cells rather than points.
+QFont fontFromName(const char* nameSize) {
+    QString spec = nameSize ? toQ(nameSize) : QStringLiteral("8.Helv");
+    int dot = spec.indexOf(u'.');
+    double points = 8;
+    QString face = spec;
+    if (dot > 0) {
+        bool ok = false;
+        double p = spec.left(dot).toDouble(&ok);
+        if (ok && p > 0) points = p;
+        face = spec.mid(dot + 1);
+    }
+    QStringList words = face.split(u' ', Qt::SkipEmptyParts);
+    bool bold = false, italic = false;
+    QStringList name;
+    for (const QString& w : words) {
+        if (w.compare(QLatin1String("Bold"), Qt::CaseInsensitive) == 0)
+            bold = true;
+        else if (w.compare(QLatin1String("Italic"), Qt::CaseInsensitive) == 0)
+            italic = true;
+        else
+            name << w;
+    }
+    QString base = name.join(u' ').toLower();
+    bool mono = base.contains(QLatin1String("vio")) || base.contains(QLatin1String("courier")) ||
+                base.contains(QLatin1String("mono"));
+    bool serif = base.contains(QLatin1String("tms")) || base.contains(QLatin1String("times"));
+    QFont f;
+    int pixels = static_cast<int>(std::lround(points * 4.0 / 3.0));
+    if (mono) {
+        f.setFamily(firstFamily({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")}));
+        f.setStyleHint(QFont::Monospace);
+        if (pixels < 12) pixels = 12;
+    } else if (serif) {
+        f.setFamily(firstFamily({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}));
+        f.setStyleHint(QFont::Serif);
+    } else {
+        f.setFamily(firstFamily({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}));
+        f.setStyleHint(QFont::SansSerif);
+    }
+    f.setPixelSize(pixels < 6 ? 6 : pixels);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+// Dialog units: a quarter of the font's average character width across and
+// an eighth of its height up. The average is taken over the letters, as PM's
+// dialog units are, so that the templates' texts fit their controls.
+void dialogUnits(const QFont& font, double* duX, double* duY) {
+    QFontMetricsF fm(font);
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    double avg = fm.horizontalAdvance(letters) / letters.size();
+    *duX = avg / 4.0;
+    *duY = std::ceil(fm.height()) / 8.0;
+}
+
+}  // namespace os2pm
