@@ -1,0 +1,2 @@
+// install_resources holds no code of its own: os2rc compiles Install.rc
+// into an object that every executable linking this library takes whole.
