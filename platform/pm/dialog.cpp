@@ -227,7 +227,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
         w->wantVisible = true;
         showFrame(w);
         if (w->widget) {
-            w->widget->raise();
+            raiseWindow(w->widget);
             w->widget->activateWindow();
         }
     }

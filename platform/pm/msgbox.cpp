@@ -193,7 +193,7 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
                 box->windowHandle()->setTransientParent(ownerWindow->window()->windowHandle());
         }
         box->show();
-        box->raise();
+        raiseWindow(box);
         box->activateWindow();
         if (box->defaultButton)
             box->defaultButton->setFocus();

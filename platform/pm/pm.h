@@ -158,6 +158,7 @@ void finishDialogControls(HWND frame, const std::vector<HWND>& controls);
 bool setControlText(Window* rec, const QString& text);
 bool queryControlText(Window* rec, QString* text);
 void setWidgetUpdates(QWidget* w, bool enable);
+void raiseWindow(QWidget* w);  // to the top of the stacking order, where the platform has one
 
 // Frames
 MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -119,6 +119,13 @@ void setWidgetUpdates(QWidget* w, bool enable) {
     }
 }
 
+void raiseWindow(QWidget* w) {
+    // The offscreen platform has no stacking order (and says so on every
+    // call).
+    static const bool stacking = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (w && stacking) w->raise();
+}
+
 namespace {
 
 void sendDestroy(HWND hwnd) {
@@ -376,12 +383,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if (fl & SWP_SHOW) WinShowWindow(hwnd, TRUE);
     if (fl & SWP_ZORDER) {
         if (hwndInsertBehind == HWND_TOP)
-            q->raise();
+            raiseWindow(q);
         else if (hwndInsertBehind == HWND_BOTTOM)
             q->lower();
     }
     if ((fl & SWP_ACTIVATE) && q->isVisible()) {
-        q->raise();
+        raiseWindow(q);
         q->activateWindow();
     }
     // SWP_DEACTIVATE: a Linux desktop lets no program take the activation
