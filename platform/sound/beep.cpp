@@ -27,10 +27,12 @@ constexpr ULONG highestFrequency = 32767;
 constexpr double amplitude = 12000.0;
 // Fade in and out over 5 ms so the tone starts and ends without a click.
 constexpr ULONG rampSamples = sampleRate * 5 / 1000;
-// The tone is generated in slices and queued about 100 ms ahead, so even a
-// very long beep needs only a small buffer.
-constexpr ULONG sliceSamples = sampleRate / 20;
-constexpr Uint32 queueAheadBytes = 2 * sliceSamples * sizeof(Sint16);
+// The tone is generated in slices of 250 ms and queued up to a second
+// ahead: an ordinary beep is queued whole, so a busy machine cannot starve
+// the device into a gap, and even a very long beep needs only a small
+// buffer.
+constexpr ULONG sliceSamples = sampleRate / 4;
+constexpr Uint32 queueAheadBytes = 4 * sliceSamples * sizeof(Sint16);
 // A device that takes no data for this long is stuck: give up rather than
 // hang the caller.
 constexpr Uint32 stallLimitMs = 2000;
@@ -68,6 +70,7 @@ void renderTone(std::vector<Sint16>& out, ULONG first, ULONG count, ULONG total,
 bool feedTone(SDL_AudioDeviceID device, ULONG frequency, ULONG total) {
     std::vector<Sint16> slice;
     ULONG sent = 0;
+    bool started = false;
     Uint32 lastQueued = 0;
     Uint32 lastProgress = SDL_GetTicks();
     while (true) {
@@ -79,10 +82,14 @@ bool feedTone(SDL_AudioDeviceID device, ULONG frequency, ULONG total) {
             ULONG count = std::min(sliceSamples, total - sent);
             renderTone(slice, sent, count, total, frequency);
             if (SDL_QueueAudio(device, slice.data(), count * sizeof(Sint16)) != 0) return false;
-            // The device starts once the first slice is there to play.
-            if (sent == 0) SDL_PauseAudioDevice(device, 0);
             sent += count;
             continue;
+        }
+        // The device starts once the queue is full (or holds the whole
+        // tone), so a slow start of this thread cannot leave a gap.
+        if (!started) {
+            SDL_PauseAudioDevice(device, 0);
+            started = true;
         }
         if (SDL_GetTicks() - lastProgress > stallLimitMs) return false;
         SDL_Delay(5);

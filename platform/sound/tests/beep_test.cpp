@@ -47,7 +47,7 @@ TEST_P(DosBeepTest, SoundsTheToneForTheDurationAndReturnsWhenDone) {
 INSTANTIATE_TEST_SUITE_P(Frequencies, DosBeepTest, testing::Values(440u, 1400u));
 
 TEST_F(DosBeepTest, ToneLongerThanTheQueueSlicesStaysOneCleanTone) {
-    // 1.2 s is fed in many slices; a seam between them would show as a
+    // 1.2 s is fed in several slices; a seam between them would show as a
     // wrong frequency or a gap.
     ASSERT_EQ(DosBeep(1000, 1200), NO_ERROR);
     std::vector<std::int16_t> samples = readRecording(1);

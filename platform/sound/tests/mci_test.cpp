@@ -26,13 +26,14 @@ class PlayFileTest : public testing::Test {
         removeRecording();
         longTone = tempRoot() + "/long.wav";
         shortTone = tempRoot() + "/short.wav";
-        writeWav(longTone, 1000.0, 3000);
+        writeWav(longTone, 1000.0, 10000);
         writeWav(shortTone, 600.0, 300);
     }
     void TearDown() override {
+        // The observer goes first: it may refer to the finished test's locals.
+        os2SetPlayFileObserver(nullptr);
         mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
         setenv("SDL_AUDIODRIVER", "disk", 1);
-        os2SetPlayFileObserver(nullptr);
     }
     std::string longTone;
     std::string shortTone;
@@ -41,32 +42,36 @@ class PlayFileTest : public testing::Test {
 TEST_F(PlayFileTest, PlaysInTheBackgroundUntilStopped) {
     double started = nowMs();
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, "Title", NULLHANDLE), 0u);
-    // Asynchronous: the call returns long before the 3 s file is over.
+    // Asynchronous: the call returns long before the 10 s file is over.
     EXPECT_LT(nowMs() - started, 1000.0);
 
-    sleepMs(600);
+    ASSERT_TRUE(waitForTone(mixerChannels)) << "no samples while playing";
+    sleepMs(400);
     Tone playing = analyseTone(readRecording(mixerChannels));
-    ASSERT_TRUE(playing.present) << "no samples while playing";
     EXPECT_NEAR(playing.frequency, 1000.0, 5.0);
 
     ASSERT_EQ(mciPlayFile(1, nullptr, PF_STOP, nullptr, NULLHANDLE), 0u);
+    double playedFor = nowMs() - started;
     EXPECT_TRUE(recordingIsIdle());
     Tone stopped = analyseTone(readRecording(mixerChannels));
-    std::printf("stopped after about 600 ms: %.1f ms of %.1f Hz recorded\n", stopped.lengthMs, stopped.frequency);
-    EXPECT_GT(stopped.lengthMs, 400.0);
-    EXPECT_LT(stopped.lengthMs, 1200.0);
+    std::printf("stopped %.0f ms after the start: %.1f ms of %.1f Hz recorded\n", playedFor, stopped.lengthMs,
+                stopped.frequency);
+    // The sound ends with the stop, long before the file's 10 s.
+    EXPECT_GT(stopped.lengthMs, 300.0);
+    EXPECT_LT(stopped.lengthMs, playedFor + 200.0);
+    EXPECT_LT(stopped.lengthMs, 9000.0);
 }
 
 TEST_F(PlayFileTest, FileThatEndsClosesTheDeviceAndLeavesNoThread) {
     int threadsBefore = threadCount();
     ASSERT_EQ(mciPlayFile(1, shortTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     EXPECT_GT(threadCount(), threadsBefore);
-    sleepMs(900);
 
-    // Nothing plays any more: the recording has stopped growing, so the
-    // device is closed, and the audio and closer threads are gone.
-    EXPECT_TRUE(recordingIsIdle());
-    EXPECT_EQ(threadCount(), threadsBefore);
+    // Once the file is over, the recording stops growing, so the device is
+    // closed, and the audio and closer threads are gone.
+    ASSERT_TRUE(waitForTone(mixerChannels));
+    EXPECT_TRUE(waitFor(recordingIsIdle, 5000));
+    EXPECT_TRUE(waitFor([&] { return threadCount() == threadsBefore; }, 2000));
     Tone tone = analyseTone(readRecording(mixerChannels));
     ASSERT_TRUE(tone.present);
     std::printf("300 ms file: %.1f ms of %.1f Hz recorded\n", tone.lengthMs, tone.frequency);
@@ -75,18 +80,17 @@ TEST_F(PlayFileTest, FileThatEndsClosesTheDeviceAndLeavesNoThread) {
 
     // A playback after one that ended on its own starts as before.
     ASSERT_EQ(mciPlayFile(1, shortTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    sleepMs(600);
-    EXPECT_TRUE(analyseTone(readRecording(mixerChannels)).present);
+    EXPECT_TRUE(waitForTone(mixerChannels));
 }
 
 TEST_F(PlayFileTest, NewRequestReplacesTheRunningPlayback) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     sleepMs(300);
     ASSERT_EQ(mciPlayFile(1, shortTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    sleepMs(900);
     // The first file was stopped: the second one plays alone and the device
-    // closes when it ends, although the first would still be playing.
-    EXPECT_TRUE(recordingIsIdle());
+    // closes when it ends, while the first would still be playing.
+    ASSERT_TRUE(waitForTone(mixerChannels, 1000));
+    EXPECT_TRUE(waitFor(recordingIsIdle, 1500));
     Tone tone = analyseTone(readRecording(mixerChannels));
     EXPECT_NEAR(tone.frequency, 600.0, 3.0);
     EXPECT_NEAR(tone.lengthMs, 300.0, 10.0);
@@ -98,7 +102,8 @@ TEST_F(PlayFileTest, FindsTheFileByItsOs2Name) {
     std::string os2Name = "Z:" + tempRoot() + "/SHORT.WAV";
     std::replace(os2Name.begin(), os2Name.end(), '/', '\\');
     ASSERT_EQ(mciPlayFile(1, os2Name.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    sleepMs(600);
+    ASSERT_TRUE(waitForTone(mixerChannels));
+    EXPECT_TRUE(waitFor(recordingIsIdle, 5000));
     EXPECT_NEAR(analyseTone(readRecording(mixerChannels)).frequency, 600.0, 3.0);
 }
 
@@ -106,7 +111,8 @@ TEST_F(PlayFileTest, PlaysMidiThroughTheInstalledSoundFont) {
     std::string midi = tempRoot() + "/note.mid";
     writeMidi(midi, 69, 500);
     ASSERT_EQ(mciPlayFile(1, midi.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    sleepMs(900);
+    ASSERT_TRUE(waitForTone(mixerChannels));
+    sleepMs(600);
     Tone tone = analyseTone(readRecording(mixerChannels));
     ASSERT_TRUE(tone.present);
     std::printf("MIDI note of 500 ms: sound for %.1f ms from %.1f ms\n", tone.lengthMs, tone.startMs);
@@ -211,14 +217,13 @@ TEST_F(PlayFileTest, ObserverSeesEveryRequestAsMade) {
     EXPECT_EQ(mciPlayFile(5, missing.c_str(), PF_PLAY, "Orvendel Birthday Notification", 0),
               static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_EQ(mciPlayFile(6, shortTone.c_str(), PF_PLAY, nullptr, 0), 0u);
-    sleepMs(150);
+    // Observed, and still played.
+    EXPECT_TRUE(waitForTone(mixerChannels));
     EXPECT_EQ(mciPlayFile(6, nullptr, PF_STOP, nullptr, 0), 0u);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (Request{5, missing, PF_PLAY, "Orvendel Birthday Notification", 0}));
     EXPECT_EQ(seen[1], (Request{6, shortTone, PF_PLAY, "<null>", 0}));
     EXPECT_EQ(seen[2], (Request{6, "<null>", PF_STOP, "<null>", 0}));
-    // Observed, and still played.
-    EXPECT_TRUE(analyseTone(readRecording(mixerChannels)).present);
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ class MultimediaPlayFileTest : public testing::Test {
         os2SetBeepObserver([this](ULONG, ULONG) { ++beeps; });
     }
     void TearDown() override {
-        mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
         os2SetPlayFileObserver(nullptr);
         os2SetBeepObserver(nullptr);
+        mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
     }
     std::vector<Request> requests;
     int beeps = 0;
@@ -50,7 +50,7 @@ TEST_F(MultimediaPlayFileTest, RequestsPassThroughUnchangedWithTheirResults) {
 
     EXPECT_EQ(playFile(11, missing.c_str(), 16, title, 22), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_EQ(playFile(11, wav.c_str(), 16, title, NULLHANDLE), 0u);
-    sleepMs(300);
+    EXPECT_TRUE(waitForTone(2));
     EXPECT_EQ(playFile(11, nullptr, 2, nullptr, NULLHANDLE), 0u);
 
     // The very pointers and values reach the service: nothing is copied,

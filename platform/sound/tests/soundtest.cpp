@@ -141,6 +141,19 @@ void writeMidi(const std::string& path, int note, int milliseconds) {
     out << "MTrk" << big32(static_cast<std::uint32_t>(track.size())) << track;
 }
 
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    double deadline = nowMs() + timeoutMs;
+    while (!condition()) {
+        if (nowMs() > deadline) return false;
+        sleepMs(20);
+    }
+    return true;
+}
+
+bool waitForTone(int channels, int timeoutMs) {
+    return waitFor([channels] { return analyseTone(readRecording(channels)).present; }, timeoutMs);
+}
+
 int threadCount() {
     int count = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/task"))

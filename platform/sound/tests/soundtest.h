@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ void writeWav(const std::string& path, double frequency, int milliseconds);
 // Writes a one-track MIDI file that plays one piano note (69 is A4) for
 // the given time.
 void writeMidi(const std::string& path, int note, int milliseconds);
+
+// Polls the condition every 20 ms until it holds or the time is up; tests
+// wait for what they expect instead of guessing how long a busy machine
+// takes.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+// Waits until the recording holds a tone (channels as for readRecording).
+bool waitForTone(int channels, int timeoutMs = 3000);
 
 // Threads of this process right now.
 int threadCount();
