@@ -12,13 +12,20 @@
 #define CO_UPDATEIFEXISTS 2
 
 // Creates (or with CO_UPDATEIFEXISTS updates) an object; its handle, or 0.
+// Classes: "WPFolder" and "WPProgram". The location is an object id in
+// angle brackets ("<WP_DESKTOP>", a folder's id) or an OS/2 folder name as
+// WinQueryObjectPath gives it. An update keeps the object where it stands;
+// keys the new setup string leaves out keep their values.
 HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags);
 
-// Writes the full path of the object into pszPathName; FALSE on failure.
+// Writes the full OS/2 name of the object (such as C:\Desktop\Orvendel)
+// into pszPathName; FALSE on failure or when it does not fit.
 BOOL WinQueryObjectPath(HOBJECT hobject, PSZ pszPathName, ULONG ulSize);
 
 // The handle of the object with that id, or 0.
 HOBJECT WinQueryObject(PCSZ pszObjectID);
 
-// Deletes the object; TRUE when deleted.
+// Deletes the object: exactly the files and folders it made. A folder that
+// still holds anything else is kept whole, and the call gives FALSE.
+// TRUE when deleted.
 BOOL WinDestroyObject(HOBJECT hobject);
