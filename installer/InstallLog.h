@@ -1,0 +1,12 @@
+// InstallLog: the log window's list box, which shows every step of an
+// installation or uninstallation as one line. Lines are only ever added.
+#pragma once
+
+#include "os2def.h"
+
+// The id of the log list box in the log window.
+constexpr ULONG INSTALL_LOG_LISTBOX = 2001;
+
+// Adds the text as the new last line of the log window's list box and
+// scrolls so that it is the top visible line.
+void addLine(HWND hwndLogWindow, PCSZ text);

@@ -1,0 +1,347 @@
+// The installer's log and its desktop objects, on a temporary home with a
+// real (offscreen) log list box.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DesktopObjects.h"
+#include "InstallData.h"
+#include "InstallLog.h"
+#include "InstallOptions.h"
+#include "os2dos.h"
+#include "os2win.h"
+#include "os2wps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The test resources' stand-in for the log window (LogWindowTest.rc).
+constexpr ULONG LOG_WINDOW_DIALOG = 901;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text, bool executable = false) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    if (executable) fs::permissions(path, fs::perms::owner_all);
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// desktop-file-validate accepts the file: exit 0 and not a word.
+void expectValid(const std::string& path) {
+    std::FILE* pipe = popen(("desktop-file-validate '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << "\n" << output;
+    EXPECT_EQ(output, "") << path;
+}
+
+const std::string shippedData =
+    "[Files]\n"
+    "[Orvendel]\n"
+    "Orvendel.exe\n"
+    "Install.exe\n"
+    "OVFolder.ico\n"
+    "[Doc]\n"
+    "doc\\Orvendel.html\n"
+    "[OVNotify]\n"
+    "OVNotify.exe\n"
+    "[WPInstall]\n"
+    "Orvendel=Orvendel.exe\n"
+    "Install=Install.exe\n"
+    "Doc=Orvendel.html\n"
+    "OVNotify=OVNotify.exe\n";
+
+const std::vector<std::string> createdLines = {
+    "Creating Workplace Shell desktop objects:",
+    "Created Orvendel folder on desktop.",
+    "Created Orvendel program object.",
+    "Created Orvendel Install program object.",
+    "Created Orvendel Documentation (WebExplorer) object.",
+    "Created Orvendel Birthday Notification program object.",
+    "",
+};
+
+class DesktopObjectsTest : public ::testing::Test {
+  protected:
+    std::string root, home, desktop, folder, programDir;
+    HWND logWindow = 0;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/desktopobjects-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        home = root + "/home";
+        desktop = home + "/Desktop";
+        folder = desktop + "/Orvendel";
+        programDir = home + "/Orvendel";
+        fs::create_directories(home + "/source");
+        fs::create_directories(root + "/run");
+        fs::permissions(root + "/run", fs::perms::owner_all);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        unsetenv("XDG_DESKTOP_DIR");
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // The installer's current directory, with its data file: C:\source.
+        ASSERT_EQ(DosSetCurrentDir("C:\\source"), NO_ERROR);
+        ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+
+        static HAB hab = WinInitialize(0);
+        static HMQ hmq = WinCreateMsgQueue(hab, 0);
+        (void)hmq;
+        logWindow = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, NULLHANDLE, LOG_WINDOW_DIALOG, nullptr);
+        ASSERT_NE(logWindow, 0u);
+    }
+
+    void TearDown() override {
+        if (logWindow) WinDestroyWindow(logWindow);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    std::vector<std::string> logLines() {
+        std::vector<std::string> lines;
+        LONG count = LONGFROMMR(WinSendDlgItemMsg(logWindow, INSTALL_LOG_LISTBOX, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+        for (LONG i = 0; i < count; ++i) {
+            char text[256] = "";
+            WinSendDlgItemMsg(logWindow, INSTALL_LOG_LISTBOX, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text),
+                              MPFROMP(text));
+            lines.push_back(text);
+        }
+        return lines;
+    }
+
+    // The log lines added since the count given.
+    std::vector<std::string> linesFrom(std::size_t first) {
+        std::vector<std::string> lines = logLines();
+        return std::vector<std::string>(lines.begin() + std::min(first, lines.size()), lines.end());
+    }
+
+    // Programs as the installer copies them (host programs lose ".exe").
+    void installPrograms(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            writeFile(programDir + "/" + name, "#!/bin/sh\n", true);
+    }
+
+    LONG create(const InstallOptions& options, PCSZ prefix, const std::string& data = shippedData) {
+        writeFile(home + "/source/Install.dat", data);
+        InstallDataReader reader;
+        EXPECT_TRUE(reader.open());
+        return createDesktopObjects(logWindow, &options, prefix, &reader);
+    }
+
+    static InstallOptions options(LONG program, LONG documentation, LONG notifier) {
+        InstallOptions o = {};
+        o.installProgram = program;
+        o.installDocumentation = documentation;
+        o.installNotifier = notifier;
+        o.createObjects = 1;
+        return o;
+    }
+};
+
+TEST_F(DesktopObjectsTest, LogLinesAreAddedAtTheEndAndScrolledIntoView) {
+    HWND list = WinWindowFromID(logWindow, INSTALL_LOG_LISTBOX);
+    ASSERT_NE(list, 0u);
+    for (int i = 0; i < 60; ++i)
+        addLine(logWindow, ("Line " + std::to_string(i)).c_str());
+    addLine(logWindow, "");
+    std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 61u);
+    EXPECT_EQ(lines[0], "Line 0");
+    EXPECT_EQ(lines[59], "Line 59");
+    EXPECT_EQ(lines[60], "");
+    // The box shows far fewer than 61 lines; the newest ones are in view.
+    LONG top = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYTOPINDEX, MPVOID, MPVOID)));
+    EXPECT_GT(top, 30);
+}
+
+TEST_F(DesktopObjectsTest, InstallTwiceUpdatesInPlaceThenRemoveAndRemoveAgain) {
+    installPrograms({"Orvendel", "Install", "OVNotify"});
+    writeFile(programDir + "/doc/Orvendel.html", "<html></html>");
+    InstallOptions all = options(1, 1, 1);
+
+    ASSERT_EQ(create(all, "C:\\Orvendel\\"), 1);
+    EXPECT_EQ(logLines(), createdLines);
+    const std::vector<std::string> made = {".directory", "OVDocObject.desktop", "OVInstallObject.desktop",
+                                           "OVNotifyObject.desktop", "OrvendelObject.desktop"};
+    EXPECT_EQ(listFolder(folder), made);
+    for (const std::string& name : made)
+        expectValid(folder + "/" + name);
+
+    std::string install = readFile(folder + "/OVInstallObject.desktop");
+    EXPECT_NE(install.find("\nName=Orvendel Installation\n"), std::string::npos) << install;
+    EXPECT_NE(install.find("\nExec=" + programDir + "/Install \"C:\\\\\\\\Orvendel\\\\\\\\\"\n"), std::string::npos)
+        << install;
+    EXPECT_NE(install.find("\nPath=" + programDir + "\n"), std::string::npos);
+    std::string doc = readFile(folder + "/OVDocObject.desktop");
+    EXPECT_NE(doc.find("\nName=Orvendel User's Guide\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\nExec=xdg-open file://" + programDir + "/doc/Orvendel.html\n"), std::string::npos) << doc;
+    std::string program = readFile(folder + "/OrvendelObject.desktop");
+    EXPECT_NE(program.find("\nExec=" + programDir + "/Orvendel %f\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("\nMimeType=application/x-os2-ov;\n"), std::string::npos);
+    std::string notify = readFile(folder + "/OVNotifyObject.desktop");
+    EXPECT_NE(notify.find("\nName=Orvendel Birthday Notification\n"), std::string::npos) << notify;
+    EXPECT_NE(readFile(folder + "/.directory").find("\nIcon=" + programDir + "/OVFolder.ico\n"), std::string::npos);
+
+    // The second installation logs the same lines and duplicates nothing.
+    ASSERT_EQ(create(all, "C:\\Orvendel\\"), 1);
+    EXPECT_EQ(linesFrom(createdLines.size()), createdLines);
+    EXPECT_EQ(listFolder(folder), made);
+    EXPECT_EQ(listFolder(desktop), std::vector<std::string>{"Orvendel"});
+    EXPECT_EQ(readFile(folder + "/OVInstallObject.desktop"), install);
+
+    std::size_t before = logLines().size();
+    removeDesktopObjects(logWindow);
+    EXPECT_EQ(linesFrom(before), (std::vector<std::string>{
+                                     "Removing Workplace Shell desktop objects:",
+                                     "Orvendel program object removed.",
+                                     "Orvendel Installation program object removed.",
+                                     "Orvendel User's Guide object removed.",
+                                     "Orvendel Birthday Notification program object removed.",
+                                     "Orvendel folder removed.",
+                                 }));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(listFolder(desktop).empty());
+    EXPECT_FALSE(fs::exists(root + "/data/mime/packages/os2-OrvendelObject.xml"));
+
+    // Removing objects that are not there: five lines, and nothing stops.
+    before = logLines().size();
+    removeDesktopObjects(logWindow);
+    EXPECT_EQ(linesFrom(before), (std::vector<std::string>{
+                                     "Removing Workplace Shell desktop objects:",
+                                     "Unable to locate Orvendel program object.",
+                                     "Unable to locate Orvendel Installation program object.",
+                                     "Unable to locate Orvendel User's Guide object.",
+                                     "Unable to locate Orvendel Birthday Notification program object.",
+                                     "Unable to locate Orvendel folder.",
+                                 }));
+}
+
+TEST_F(DesktopObjectsTest, ObjectsWhoseOptionIsClearAreMadeOnlyForFilesPresent) {
+    // Only the notifier is in the directory, and the data file names only
+    // its key: had any other key been sought, the step would fail.
+    installPrograms({"OVNotify"});
+    ASSERT_EQ(create(options(0, 0, 0), "C:\\Orvendel\\", "[WPInstall]\nOVNotify=OVNotify.exe\n"), 1);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              "Creating Workplace Shell desktop objects:",
+                              "Created Orvendel folder on desktop.",
+                              "Created Orvendel Birthday Notification program object.",
+                              "",
+                          }));
+    EXPECT_EQ(listFolder(folder), (std::vector<std::string>{".directory", "OVNotifyObject.desktop"}));
+    expectValid(folder + "/OVNotifyObject.desktop");
+
+    // The user's guide page counts as present too.
+    writeFile(programDir + "/doc/Orvendel.html", "<html></html>");
+    std::size_t before = logLines().size();
+    ASSERT_EQ(create(options(0, 0, 0), "C:\\Orvendel\\", "[WPInstall]\nDoc=Orvendel.html\nOVNotify=OVNotify.exe\n"), 1);
+    EXPECT_EQ(linesFrom(before), (std::vector<std::string>{
+                                     "Creating Workplace Shell desktop objects:",
+                                     "Created Orvendel folder on desktop.",
+                                     "Created Orvendel Documentation (WebExplorer) object.",
+                                     "Created Orvendel Birthday Notification program object.",
+                                     "",
+                                 }));
+}
+
+TEST_F(DesktopObjectsTest, MissingKeyFailsAfterEarlierObjectsWhichStay) {
+    // installProgram makes the program objects even without their files.
+    ASSERT_EQ(create(options(1, 0, 0), "C:\\Orvendel\\", "[WPInstall]\nOrvendel=Orvendel.exe\nDoc=x\nOVNotify=y\n"), 0);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              "Creating Workplace Shell desktop objects:",
+                              "Created Orvendel folder on desktop.",
+                              "Created Orvendel program object.",
+                              "Unable to find Install= in [WPInstall].",
+                          }));
+    EXPECT_EQ(listFolder(folder), (std::vector<std::string>{".directory", "OrvendelObject.desktop"}));
+    EXPECT_NE(WinQueryObject("<OVFolder>"), 0u);
+    EXPECT_NE(WinQueryObject("<OrvendelObject>"), 0u);
+}
+
+TEST_F(DesktopObjectsTest, MissingSectionFailsBeforeAnything) {
+    ASSERT_EQ(create(options(1, 1, 1), "C:\\Orvendel\\", "[Files]\nOrvendel=Orvendel.exe\n[WPInstall] \n"), 0);
+    EXPECT_EQ(logLines(), std::vector<std::string>{"Unable to find [WPInstall] in Install.dat ."});
+    EXPECT_FALSE(fs::exists(folder));
+
+    // Keys out of order: "Orvendel=" is found, "Install=" is not.
+    std::size_t before = logLines().size();
+    ASSERT_EQ(create(options(1, 0, 0), "C:\\Orvendel\\", "[WPInstall]\nInstall=Install.exe\nOrvendel=Orvendel.exe\n"),
+              0);
+    EXPECT_EQ(linesFrom(before).back(), "Unable to find Install= in [WPInstall].");
+}
+
+TEST_F(DesktopObjectsTest, SetupStringsAreBuiltWholeOrNotAtAll) {
+    // A 62-character prefix makes the folder's setup string 256 characters:
+    // one too many for its buffer.
+    std::string tooLong = "C:\\" + std::string(58, 'a') + "\\";
+    ASSERT_EQ(tooLong.size(), 62u);
+    ASSERT_EQ(create(options(1, 0, 0), tooLong.c_str()), 0);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              "Creating Workplace Shell desktop objects:",
+                              "Unable to create Orvendel folder on desktop.",
+                          }));
+    EXPECT_FALSE(fs::exists(desktop + "/Orvendel"));
+
+    // 60 characters: the folder and the program object fit; the installer
+    // object, which holds the prefix three times, does not.
+    std::string prefix = "C:\\" + std::string(56, 'b') + "\\";
+    std::size_t before = logLines().size();
+    ASSERT_EQ(create(options(1, 0, 0), prefix.c_str()), 0);
+    EXPECT_EQ(linesFrom(before), (std::vector<std::string>{
+                                     "Creating Workplace Shell desktop objects:",
+                                     "Created Orvendel folder on desktop.",
+                                     "Created Orvendel program object.",
+                                     "Unable to create Orvendel Install program object.",
+                                 }));
+    EXPECT_EQ(listFolder(folder), (std::vector<std::string>{".directory", "OrvendelObject.desktop"}));
+}
+
+TEST_F(DesktopObjectsTest, GuideUrlOfADirectoryWithoutDriveIsOnTheCurrentDrive) {
+    writeFile(programDir + "/doc/Orvendel.html", "<html></html>");
+    ASSERT_EQ(create(options(0, 1, 0), "\\Orvendel\\", "[WPInstall]\nDoc=Orvendel.html\n"), 1);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              "Creating Workplace Shell desktop objects:",
+                              "Created Orvendel folder on desktop.",
+                              "Created Orvendel Documentation (WebExplorer) object.",
+                              "",
+                          }));
+    std::string doc = readFile(folder + "/OVDocObject.desktop");
+    EXPECT_NE(doc.find("\nExec=xdg-open file://" + programDir + "/doc/Orvendel.html\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\nX-OS2-SetupString=OBJECTID=<OVDocObject>;EXENAME=explore.exe;PROGTYPE=PM;PARAMETERS=-q "
+                       "file:///Orvendel\\\\doc\\\\Orvendel.html\n"),
+              std::string::npos)
+        << doc;
+    expectValid(folder + "/OVDocObject.desktop");
+}
+
+}  // namespace
