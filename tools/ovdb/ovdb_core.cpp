@@ -22,7 +22,7 @@ namespace {
 
 const char MAGIC[] = "OV100";  // and its NUL
 const LONG FIRST_YEAR = -4713;
-const LONG LAST_YEAR = 10004;
+const LONG LAST_YEAR = UNKNOWN_BIRTH_YEAR;
 
 std::string errnoText(int err) {
     return std::strerror(err);
@@ -194,8 +194,9 @@ bool loadDatabase(const std::string& path, DatabaseFile* file, std::string* erro
     std::string bytes;
     char buffer[64 * 1024];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         bytes.append(buffer, n);
+    }
     const bool readFailed = std::ferror(f) != 0;
     const int readErrno = errno;
     std::fclose(f);
@@ -270,8 +271,8 @@ bool listDatabase(const std::string& path, bool tsv, std::string* out, std::stri
     if (!loadDatabase(path, &file, error)) return false;
     std::string name;
     if (!os2NameOf(path, &name, error)) return false;
-    struct stat given {
-    }, named{};
+    struct stat given;
+    struct stat named;
     const std::string mapped = os2HostPath(name.c_str());
     if (::stat(path.c_str(), &given) != 0 || ::stat(mapped.c_str(), &named) != 0 || given.st_dev != named.st_dev ||
         given.st_ino != named.st_ino) {
