@@ -164,6 +164,12 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     fw->setFont(font);
     applyParams(fw, t->frame.params, t->frame.paramCount);
     fw->setWindowTitle(toQ(t->frame.text));
+    // FCF_ICON: the pointer resource with the dialog's id, when there is one.
+    if (t->frameFlags & FCF_ICON) {
+        f->icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, t->id);
+        f = find(frame);
+        if (f->icon) fw->setWindowIcon(pointerIcon(f->icon));
+    }
     fw->setFixedSize(width, height);
     int x = px(t->frame.x, f->duX), y = px(t->frame.y, f->duY);
     fw->move(x, screenHeight() - y - height);

@@ -14,15 +14,21 @@
 #include <QEvent>
 #include <QFont>
 #include <QStyleFactory>
+#include <QThread>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 
 #include "pm.h"
 
 namespace os2pm {
 namespace {
 
+// Posted messages. Other threads may post (the sound system's callbacks do),
+// so every access holds the lock; everything else runs on the window thread.
 std::deque<QMSG> queue;
+std::recursive_mutex queueLock;
+using Guard = std::lock_guard<std::recursive_mutex>;
 bool queueCreated = false;
 int messagesSinceQt = 0;
 bool appCreatedHere = false;
@@ -61,22 +67,45 @@ bool hasQueue() {
     return queueCreated;
 }
 
-void wakeLoop() {
-    if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+bool onWindowThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
 }
+
+void wakeLoop() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (auto* d = QAbstractEventDispatcher::instance(app->thread())) d->wakeUp();
+}
+
+namespace {
+
+bool takeFront(QMSG* m) {
+    Guard g(queueLock);
+    if (queue.empty()) return false;
+    *m = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+bool queueEmpty() {
+    Guard g(queueLock);
+    return queue.empty();
+}
+
+}  // namespace
 
 bool pumpOnce(bool block) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!queue.empty()) {
+    if (!queueEmpty()) {
         // A chain of self-posting messages must not starve painting and
         // input: give Qt a turn now and then.
         if (++messagesSinceQt >= 16) {
             messagesSinceQt = 0;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (queue.empty()) return true;
         }
-        QMSG m = queue.front();
-        queue.pop_front();
+        QMSG m;
+        if (!takeFront(&m)) return true;
         if (m.msg == WM_QUIT) return false;
         WinDispatchMsg(1, &m);
         return true;
@@ -98,6 +127,7 @@ bool runModalLoop(const std::function<bool()>& done) {
 }
 
 void removePosted(HWND hwnd, ULONG msg, ULONG mp1Filter, bool anyMp1) {
+    Guard g(queueLock);
     for (auto it = queue.begin(); it != queue.end();) {
         if (it->hwnd == hwnd && (msg == 0 || it->msg == msg) && (anyMp1 || LONGFROMMP(it->mp1) == mp1Filter))
             it = queue.erase(it);
@@ -107,12 +137,14 @@ void removePosted(HWND hwnd, ULONG msg, ULONG mp1Filter, bool anyMp1) {
 }
 
 bool isPosted(HWND hwnd, ULONG msg, ULONG mp1) {
+    Guard g(queueLock);
     for (const QMSG& m : queue)
         if (m.hwnd == hwnd && m.msg == msg && LONGFROMMP(m.mp1) == mp1) return true;
     return false;
 }
 
 bool anyPosted(ULONG msg) {
+    Guard g(queueLock);
     for (const QMSG& m : queue)
         if (m.msg == msg) return true;
     return false;
@@ -164,6 +196,7 @@ BOOL WinTerminate(HAB) {
 
 HMQ WinCreateMsgQueue(HAB hab, LONG) {
     if (!hab || !ensureApp()) return 0;
+    Guard g(queueLock);
     queue.clear();
     queueCreated = true;
     installSignalHandlers();
@@ -173,6 +206,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
 BOOL WinDestroyMsgQueue(HMQ hmq) {
     if (!hmq) return FALSE;
     removeSignalHandlers();
+    Guard g(queueLock);
     queue.clear();
     queueCreated = false;
     return TRUE;
@@ -182,12 +216,21 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     if (!pqmsg) return FALSE;
     for (;;) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto it = queue.begin(); it != queue.end(); ++it) {
-            bool matches = (!hwndFilter || it->hwnd == hwndFilter || it->msg == WM_QUIT) &&
-                           ((first == 0 && last == 0) || (it->msg >= first && it->msg <= last) || it->msg == WM_QUIT);
-            if (!matches) continue;
-            *pqmsg = *it;
-            queue.erase(it);
+        bool got = false;
+        {
+            Guard g(queueLock);
+            for (auto it = queue.begin(); it != queue.end(); ++it) {
+                bool matches =
+                    (!hwndFilter || it->hwnd == hwndFilter || it->msg == WM_QUIT) &&
+                    ((first == 0 && last == 0) || (it->msg >= first && it->msg <= last) || it->msg == WM_QUIT);
+                if (!matches) continue;
+                *pqmsg = *it;
+                queue.erase(it);
+                got = true;
+                break;
+            }
+        }
+        if (got) {
             if (++messagesSinceQt >= 16) {
                 messagesSinceQt = 0;
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -207,13 +250,18 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hwnd && !find(hwnd)) return FALSE;
+    // The window table belongs to the window thread: a post from another
+    // thread is checked when it is dispatched.
+    if (hwnd && onWindowThread() && !find(hwnd)) return FALSE;
     QMSG m{};
     m.hwnd = hwnd;
     m.msg = msg;
     m.mp1 = mp1;
     m.mp2 = mp2;
-    queue.push_back(m);
+    {
+        Guard g(queueLock);
+        queue.push_back(m);
+    }
     wakeLoop();
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "pmtest_fixture.h"
 
@@ -334,4 +335,19 @@ TEST_F(PmTest, IconAndStringsFromTheResources) {
     EXPECT_EQ(WinLoadString(1, NULLHANDLE, IDS_CP437, sizeof buf, buf), 17);
     EXPECT_EQ(static_cast<unsigned char>(buf[2]), 0x81);  // ü
     EXPECT_EQ(static_cast<unsigned char>(buf[3]), 0xE1);  // ß
+}
+
+TEST_F(PmTest, PostsFromAnotherThreadReachTheWindow) {
+    loadMain();
+    client.seen.clear();
+    std::thread poster([h = clientHwnd] {
+        for (int i = 0; i < 100; ++i)
+            WinPostMsg(h, WM_USER + 100, MPFROMLONG(i), MPVOID);
+    });
+    poster.join();
+    os2RunLoopUntil([] { return client.count(WM_USER + 100) == 100; }, 2000);
+    std::vector<Seen> got = client.only(WM_USER + 100);
+    ASSERT_EQ(got.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(LONGFROMMP(got[static_cast<std::size_t>(i)].mp1), static_cast<ULONG>(i));
 }
