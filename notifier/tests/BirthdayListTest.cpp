@@ -2,6 +2,7 @@
 // the year, Julian and unknown birth years) and the order of the list.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "BirthdayList.h"
 #include "os2dos.h"
+#include "os2pmtest.h"
+#include "os2win.h"
 
 namespace {
 
@@ -170,6 +173,45 @@ TEST_F(BirthdayListTest, EmptyListIsLeftAsItIs) {
     std::memcpy(before, list, sizeof(list));
     recomputeBirthdayList(list, 0);
     EXPECT_EQ(std::memcmp(list, before, sizeof(list)), 0);
+}
+
+// A missing list is an internal error: reported, and after the user's No
+// the call returns without touching memory.
+class MissingListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (getenv("XDG_RUNTIME_DIR") == nullptr) {
+            static char runtime[] = "/tmp/ovnotify-list-XXXXXX";
+            ASSERT_NE(mkdtemp(runtime), nullptr);
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
+        }
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& box) {
+            boxes.push_back(box);
+            return static_cast<ULONG>(MBID_NO);
+        });
+    }
+    void TearDown() override {
+        os2SetMessageBoxResponder({});
+        WinDestroyMsgQueue(hmq);
+    }
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    std::vector<Os2MessageBoxRecord> boxes;
+};
+
+TEST_F(MissingListTest, IsReportedAtLine664) {
+    recomputeBirthdayList(nullptr, 3);
+    recomputeBirthdayList(nullptr, 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Os2MessageBoxRecord& box : boxes) {
+        EXPECT_EQ(box.title, "Assertion Failure");
+        EXPECT_EQ(box.text, "Assertion failure in OVNotify line 664.\n\nTerminate program?");
+        EXPECT_EQ(box.style, 0x1024u);
+    }
 }
 
 }  // namespace
