@@ -2,12 +2,17 @@
 // full stop as the date separator unless a case says otherwise.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "National.h"
+#include "os2pmtest.h"
+#include "os2win.h"
 
 namespace {
 
@@ -54,10 +59,6 @@ TEST(TimeToText, ExtremeValuesStayInsideTheBuffer) {
     CHAR buffer[TIME_TEXT_MAX];
     EXPECT_STREQ(timeToText(buffer, INT_MIN, INT_MIN, 1, ':'), "-2147483648:-2147483648");
     EXPECT_STREQ(timeToText(buffer, INT_MIN, INT_MIN, 0, ':'), "-2147483648:-2147483648 AM");
-}
-
-TEST(TimeToText, MissingBufferWritesNothing) {
-    EXPECT_EQ(timeToText(nullptr, 7, 30, 1, ':'), nullptr);
 }
 
 struct TextTimeCase {
@@ -160,10 +161,6 @@ TEST(TextToTime, FallbackIsRewrittenAsGiven) {
     EXPECT_EQ(std::string(guarded + TIME_TEXT_MAX, 8), std::string(8, '#'));
 }
 
-TEST(TextToTime, MissingTextGivesTheFallback) {
-    EXPECT_EQ(textToTime(nullptr, 1, ':', 420), 420);
-}
-
 struct DateTextCase {
     LONG year;
     LONG iDate;
@@ -200,8 +197,58 @@ TEST(DateToText, ExtremeValuesStayInsideTheBuffer) {
     }
 }
 
-TEST(DateToText, MissingBufferWritesNothing) {
+// A missing buffer is an internal error: it is reported as an assertion
+// failure, and after the user's No the call returns without writing.
+class MissingBufferTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (::getenv("XDG_RUNTIME_DIR") == nullptr) {
+            char runtime[] = "/tmp/ovnotify-national-XXXXXX";
+            ASSERT_NE(::mkdtemp(runtime), nullptr);
+            runtimeDir = runtime;
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        }
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& box) {
+            boxes.push_back(box);
+            return static_cast<ULONG>(MBID_NO);
+        });
+    }
+    void TearDown() override {
+        os2SetMessageBoxResponder({});
+        WinDestroyMsgQueue(hmq);
+        if (!runtimeDir.empty()) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            std::string command = "rm -rf '" + runtimeDir + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        }
+    }
+
+    // The one report shown since the last call.
+    void expectReport(int line) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Assertion Failure");
+        EXPECT_EQ(boxes[0].text,
+                  "Assertion failure in OVNotify line " + std::to_string(line) + ".\n\nTerminate program?");
+        boxes.clear();
+    }
+
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    std::string runtimeDir;
+    std::vector<Os2MessageBoxRecord> boxes;
+};
+
+TEST_F(MissingBufferTest, IsReportedAndNothingIsWritten) {
+    EXPECT_EQ(timeToText(nullptr, 7, 30, 1, ':'), nullptr);
+    expectReport(1311);
+    EXPECT_EQ(textToTime(nullptr, 1, ':', 420), 420);
+    expectReport(1327);
     EXPECT_EQ(dateToText(nullptr, 3, 7, 1965, 0, '.'), nullptr);
+    expectReport(1389);
 }
 
 }  // namespace
