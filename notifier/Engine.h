@@ -1,0 +1,54 @@
+// The notification engine: the notifier's clock-driven core.
+//
+// The main window calls checkNotifications on every timer tick, once right
+// after start-up, and (after a reset) when notification is switched on. On a
+// new day the engine brings the birthday list and the main window's list box
+// up to date; once the configured time of day has been reached it walks the
+// list box from the top and announces each marked person on the enabled days.
+#pragma once
+
+#include "BirthdayList.h"
+#include "Calendar.h"
+#include "Settings.h"
+#include "os2def.h"
+
+// One row of the notification days: the bit of NotifySettings::days that
+// enables it and how many days before the birthday it falls. Row r uses the
+// message template IDS_NOTIFY_FIRST + r of the string table.
+struct NotifyDay {
+    ULONG dayBit;
+    LONG daysBefore;
+};
+
+#define NOTIFY_DAY_ROWS 10
+// The row of the birthday itself; rows before it are advance notifications.
+#define NOTIFY_BIRTHDAY_ROW 9
+// String ids of the message templates, one per row (9010 to 9019).
+#define IDS_NOTIFY_FIRST 9010
+
+extern const NotifyDay notifyDayTable[NOTIFY_DAY_ROWS];
+
+// Engine state; it lives for the whole process.
+extern BOOL checkBusy;            // set while a check runs: nested calls return at once
+extern LONG lastCheckDay;         // day of the month of the last check that did the daily work
+extern DayNumber lastDayNumber;   // the day the list's daysUntil values were last brought to
+extern LONG lastCheckMinutes;     // time of day of the previous check; -2 forces the next pass
+extern BOOL notifySoundPlayed;    // the advance sound has started in this pass
+extern BOOL birthdaySoundPlayed;  // the birthday sound has started in this pass
+
+// The daily check. hwnd is the main client window: its child 1000 is the
+// list box whose items carry the addresses of the list's entries, and its
+// owner is the frame window. count is the number of entries and of items.
+//
+// The reset form, checkNotifications(hwnd, nullptr, 0, nullptr), forgets the
+// previous checks so that the next check refills the list box and runs a
+// notification pass whatever the time of day.
+//
+// While a check runs (a notification's message box runs a nested message
+// loop), every further call returns at once without any effect.
+void checkNotifications(HWND hwnd, BirthdayEntry* list, LONG count, NotifySettings* settings);
+
+// Returns the engine state to its values at program start: not busy, no day
+// checked yet, no previous check time (-1). For tests, which run many
+// "program starts" in one process.
+void restoreEngineStartState();
