@@ -360,6 +360,9 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 BOOL WinUpdateWindow(HWND hwnd);
 
 // Texts and resources --------------------------------------------------------
+// Texts given to the window system are UTF-8 when they are valid UTF-8,
+// otherwise code page 437; texts given back (window and item texts) are
+// UTF-8.
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer);
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
@@ -441,9 +444,13 @@ typedef struct _MB2INFO {
 // Modal, in the layer's own loop: the thread's other windows keep receiving
 // their messages (timers included) while the box is up; the owner is
 // disabled meanwhile. Gives the MBID_ of the pressed button, MBID_ERROR on
-// failure.
+// failure (also when the thread has no message queue: the text then goes to
+// standard error). Closing the box (close button, Escape) answers
+// MBID_CANCEL when it has Cancel, else MBID_NO for Yes/No, MBID_ABORT for
+// Abort/Retry/Ignore, else its one button.
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);
-// Gives the id of the pressed button, MBID_ERROR on failure.
+// Gives the id of the pressed button, MBID_ERROR on failure. Closing the box
+// (close button, Escape) answers with the last button's id.
 ULONG WinMessageBox2(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, PMB2INFO pmb2info);
 
 // Drawing in windows ----------------------------------------------------------

@@ -3,6 +3,7 @@
 // signals.
 
 #include <QApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <csignal>
@@ -350,4 +351,28 @@ TEST_F(PmTest, PostsFromAnotherThreadReachTheWindow) {
     ASSERT_EQ(got.size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(LONGFROMMP(got[static_cast<std::size_t>(i)].mp1), static_cast<ULONG>(i));
+}
+
+TEST_F(PmTest, EraseBackgroundLetsTheFrameFillTheClient) {
+    for (bool erase : {true, false}) {
+        SCOPED_TRACE(erase);
+        client.onOther = [erase](HWND, ULONG msg, MPARAM, MPARAM) -> MRESULT {
+            if (msg == WM_ERASEBACKGROUND) return MRFROMLONG(erase);
+            return reinterpret_cast<MRESULT>(-1);
+        };
+        client.seen.clear();
+        loadMain();
+        ASSERT_TRUE(os2RunLoopUntil([] { return client.count(WM_ERASEBACKGROUND) > 0; }, 2000));
+        QWidget* clientWidget = nullptr;
+        for (QWidget* x : QApplication::allWidgets())
+            if (x->property("os2hwnd").toULongLong() == clientHwnd) clientWidget = x;
+        ASSERT_NE(clientWidget, nullptr);
+        // Paint the client alone onto black: only its own drawing shows.
+        QPixmap pm(clientWidget->size());
+        pm.fill(Qt::black);
+        clientWidget->render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
+        QColor corner = pm.toImage().pixelColor(clientWidget->width() - 2, clientWidget->height() / 2);
+        EXPECT_EQ(corner, erase ? QColor(204, 204, 204) : QColor(0, 0, 0));
+        WinDestroyWindow(frame);
+    }
 }
