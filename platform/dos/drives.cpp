@@ -269,6 +269,19 @@ Resolved resolve(PCSZ os2Name, LastName last) {
         r.error = ERROR_INVALID_DRIVE;
         return r;
     }
+    // A Linux absolute path ("/home/ann/x.ov", as shells and file managers
+    // pass them) is taken as a name on Z:, the host's root, when its first
+    // folder exists there and not in the root of the current drive.
+    if (driveOf(os2Name) == 0 && rest[0] == '/' && r.drive != kDriveZ) {
+        std::vector<std::string> named = splitName(rest);
+        int err = 0;
+        if (!named.empty() && named.front() != "." && named.front() != ".." &&
+            findEntry(root, named.front(), false, &err).empty() &&
+            !findEntry("/", named.front(), false, &err).empty()) {
+            r.drive = kDriveZ;
+            root = "/";
+        }
+    }
 
     // Components, with "." and ".." taken away; ".." stops at the root.
     r.parts = std::move(start);

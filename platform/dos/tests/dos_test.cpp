@@ -76,6 +76,13 @@ TEST_F(DosFiles, NamesMapToHostPaths) {
         {"Z:\\TMP", "/tmp"},
         {"Z:\\", "/"},
         {"E:\\x", ""},  // not mapped
+        // A Linux absolute path whose first folder is in the host's root and
+        // not in the current drive's root is a name on Z:.
+        {"/usr/bin", "/usr/bin"},
+        {"/USR/BIN", "/usr/bin"},
+        {"/Orvendel/Readme.txt", o + "/Readme.TXT"},  // the drive's own folder wins
+        {"/no-such-top/x", home + "/no-such-top/x"},  // in neither root: the drive's
+        {"\\usr\\bin", home + "/usr/bin"},            // an OS/2 name with backslashes stays on the drive
     };
     for (const auto& c : cases)
         EXPECT_EQ(os2HostPath(c.name), c.host) << c.name;
