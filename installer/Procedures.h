@@ -7,9 +7,23 @@
 // The choices of the current run, filled by the main window.
 extern InstallOptions installOptions;
 
-// The longest program directory (without its trailing separator) that the
-// installation accepts: every text it builds, the desktop objects' setup
-// strings included, then fits its 256-byte buffer whole.
+// Every text the procedures build (log lines, paths, the desktop objects'
+// setup strings, the removal script's lines) is built whole in one buffer of
+// 256 bytes; a program directory whose texts would not fit is refused with a
+// log line before anything is done.
+//
+// The longest program directory (trimmed: without its trailing separator)
+// that the procedures accept. With entries of at most 64 characters every
+// log line and path then fits.
+#define MAX_PROGRAM_DIRECTORY 80
+// The longest program directory an installation that makes the desktop
+// objects accepts. The installer object's setup string holds the directory
+// three times and the installer's file name once: 72 fixed characters, three
+// times the prefix (directory and separator) and the value of "Install="
+// must stay within 255, which with the shipped "Install.exe" (11 characters)
+// allows 56. A data file naming a longer installer file makes that setup
+// string too long for a 56-character directory; the object step then refuses
+// the object (no setup string is ever cut).
 #define MAX_INSTALL_DIRECTORY 56
 
 // Both run inside the log window and report every step as a log line.
@@ -21,5 +35,6 @@ void runUninstallation(HWND hwndLog);
 MRESULT readmeDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // TRUE when a data-file entry names a place outside the program directory:
-// an absolute name, a drive, or a ".." part.
+// an absolute name, a drive, or a ".." part. Such an entry is neither copied
+// nor deleted.
 BOOL entryLeavesDirectory(PCSZ entry);
