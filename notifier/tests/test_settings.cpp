@@ -166,6 +166,10 @@ class SaveSettingsTest : public SettingsTest {
   protected:
     static void SetUpTestSuite() {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        char runtime[] = "/tmp/ovnotify-settings-run-XXXXXX";
+        ASSERT_NE(::mkdtemp(runtime), nullptr);
+        runtimeDir = runtime;
+        ::setenv("XDG_RUNTIME_DIR", runtime, 1);
         os2RegisterResources(&frameResources);
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
@@ -173,6 +177,8 @@ class SaveSettingsTest : public SettingsTest {
     static void TearDownTestSuite() {
         WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
+        std::string command = "rm -rf '" + runtimeDir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
     }
 
     void SetUp() override {
@@ -195,10 +201,12 @@ class SaveSettingsTest : public SettingsTest {
 
     static HAB hab;
     static HMQ hmq;
+    static std::string runtimeDir;
     HWND frame = NULLHANDLE;
 };
 HAB SaveSettingsTest::hab = NULLHANDLE;
 HMQ SaveSettingsTest::hmq = NULLHANDLE;
+std::string SaveSettingsTest::runtimeDir;
 
 TEST_F(SaveSettingsTest, WritesTheSevenKeysAsDecimalText) {
     placeFrame(-4, 300);
