@@ -279,7 +279,7 @@ Resolved resolve(PCSZ os2Name, LastName last) {
             findEntry(root, named.front(), false, &err).empty() &&
             !findEntry("/", named.front(), false, &err).empty()) {
             r.drive = kDriveZ;
-            root = "/";
+            root = driveRoot(kDriveZ);
         }
     }
 
