@@ -18,12 +18,13 @@ extern InstallOptions installOptions;
 #define MAX_PROGRAM_DIRECTORY 80
 // The longest program directory an installation that makes the desktop
 // objects accepts. The installer object's setup string holds the directory
-// three times and the installer's file name once: 72 fixed characters, three
-// times the prefix (directory and separator) and the value of "Install="
-// must stay within 255, which with the shipped "Install.exe" (11 characters)
-// allows 56. A data file naming a longer installer file makes that setup
-// string too long for a 56-character directory; the object step then refuses
-// the object (no setup string is ever cut).
+// three times and the installer's file name (the value of "Install=") once:
+// 72 fixed characters plus three times the prefix (directory and separator)
+// plus the file name must stay within 255. With a file name of up to 11
+// characters ("Install.exe") that allows 56. A data file naming a longer
+// installer file makes that setup string too long for a 56-character
+// directory; the object step then refuses the object (no setup string is
+// ever cut).
 #define MAX_INSTALL_DIRECTORY 56
 
 // Both run inside the log window and report every step as a log line.
