@@ -84,6 +84,7 @@ int runProgram(PCSZ commandText) {
         DosSetDefaultDisk(drive);
     }
 
+    CHAR* startName = programName;
     CHAR* savedDirectory = nullptr;
     if (directory != nullptr) {
         savedDirectory = static_cast<CHAR*>(std::malloc(SAVED_DIR_SIZE));
@@ -96,7 +97,11 @@ int runProgram(PCSZ commandText) {
             return 0;
         }
         savedDirectory[0] = '\\';
-        DosSetCurrentDir(directory);
+        // A program named by a relative folder is found from inside that
+        // folder once it is current, so it is then named without it;
+        // otherwise "APPS\PARTY.EXE" would be looked for in APPS\APPS.
+        if (DosSetCurrentDir(directory) == NO_ERROR && !isSeparator(directory[0]))
+            startName = programName + lastSeparator + 1;
     }
 
     CHAR title[1] = {'\0'};
@@ -107,7 +112,7 @@ int runProgram(PCSZ commandText) {
     startData.FgBg = SSF_FGBG_FORE;
     startData.TraceOpt = SSF_TRACEOPT_NONE;
     startData.PgmTitle = title;
-    startData.PgmName = programName;
+    startData.PgmName = startName;
     startData.PgmInputs = reinterpret_cast<PBYTE>(parameters);
     startData.TermQ = nullptr;
     startData.Environment = nullptr;

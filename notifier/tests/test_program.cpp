@@ -145,7 +145,7 @@ TEST_F(RunProgramTest, SplitsCommandTexts) {
         {"d:/tools/cake.cmd   now  and then", 4, "tools", "/tools/cake.cmd", "now  and then"},
         {"\\BIRTHDAY.CMD", 4, "", "\\BIRTHDAY.CMD", ""},
         {"PARTY.EXE", 4, "caller", "PARTY.EXE", ""},
-        {"APPS\\PARTY.EXE x", 4, "caller\\APPS", "APPS\\PARTY.EXE", "x"},
+        {"APPS\\PARTY.EXE x", 4, "caller\\APPS", "PARTY.EXE", "x"},  // found from inside APPS
         {"c:\\APPS\\PARTY.EXE", 3, "APPS", "\\APPS\\PARTY.EXE", ""},
         {"C:\\APPS\\PARTY.EXE    ", 3, "APPS", "\\APPS\\PARTY.EXE", ""},
         {"C:\\APPS\\PARTY.EXE   a  b ", 3, "APPS", "\\APPS\\PARTY.EXE", "a  b "},
@@ -168,6 +168,13 @@ TEST_F(RunProgramTest, SplitsCommandTexts) {
         EXPECT_EQ(result, seen.rc == NO_ERROR ? 1 : 0) << c.command << " rc " << seen.rc;
         expectCallerPlaceKept(c.command);
     }
+}
+
+TEST_F(RunProgramTest, StartsAProgramNamedByARelativeFolder) {
+    EXPECT_EQ(runProgram("APPS\\PARTY.EXE x"), 1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].rc, NO_ERROR);
+    expectCallerPlaceKept("APPS\\PARTY.EXE x");
 }
 
 TEST_F(RunProgramTest, StartsAnIndependentForegroundSessionThatInherits) {
