@@ -1,0 +1,249 @@
+// The notifier's main window.
+//
+// It loads the settings, reads the database named on the command line, shows
+// the birthday list in an owner-drawn list box and runs the notification
+// check on a timer. The user toggles a person's mark with a double click,
+// switches all notification off and on, and opens the setup dialog.
+
+#include "MainWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Database.h"
+#include "Engine.h"
+#include "National.h"
+#include "OVNotifySetup.h"
+#include "SetupDialog.h"
+#include "os2dos.h"
+#include "os2gpi.h"
+#include "os2report.h"
+
+MainWindowState mainWindow;
+
+namespace {
+
+const char* const sourceName = "OVNotify";
+
+// Closes the frame as its system menu's Close does.
+void closeFrame(HWND hwndFrame) {
+    WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+}
+
+// Inserts one item "x" per entry, in list order, with the entry's address as
+// the item handle.
+void fillListBox(HWND hwndList, BirthdayEntry* list, LONG count) {
+    WinEnableWindowUpdate(hwndList, FALSE);
+    for (LONG i = 0; i < count; ++i) {
+        SHORT index =
+            static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("x"))));
+        WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(index), MPFROMP(&list[i]));
+    }
+    WinShowWindow(hwndList, TRUE);
+}
+
+// Shows why the program cannot run (no database, or one it cannot read) and
+// closes the frame, which ends the message loop.
+MRESULT failStart(HWND hwnd, HWND hwndFrame, ULONG idString) {
+    stringMessageBox(HWND_DESKTOP, hwnd, idString, NOTIFY_TITLE, MB_MOVEABLE | MB_ERROR | MB_OK);
+    closeFrame(hwndFrame);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT initialise(HWND hwnd, MPARAM mp2) {
+    HPS hps = WinGetPS(hwnd);
+    HWND hwndFrame = WinQueryWindow(hwnd, QW_PARENT);
+    HWND hwndList = WinWindowFromID(hwnd, IDL_BIRTHDAYS);
+
+    HPOINTER icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_ICON);
+    WinSendMsg(hwndFrame, WM_SETICON, MPFROMLONG(icon), MPVOID);
+
+    NotifySettings& settings = mainWindow.settings;
+    loadSettings(&settings);
+    settings.notificationEnabled = 1;
+
+    PCSZ path = static_cast<PCSZ>(PVOIDFROMMP(mp2));
+    if (path == nullptr) {
+        WinReleasePS(hps);
+        return failStart(hwnd, hwndFrame, IDS_NODATABASE);
+    }
+    if (!readDatabase(path, &mainWindow.list, &mainWindow.count)) {
+        WinReleasePS(hps);
+        return failStart(hwnd, hwndFrame, IDS_DATABASEUNREADABLE);
+    }
+    if (mainWindow.list == nullptr) {
+        reportAssertion(306, sourceName);
+        mainWindow.count = 0;  // going on: an empty list
+    }
+
+    for (int i = 0; i < 3; ++i)
+        mainWindow.bitmaps[i] = GpiLoadBitmap(hps, NULLHANDLE, IDBMP_CHECK + i, 8, 9);
+    WinReleasePS(hps);
+
+    WinSendDlgItemMsg(hwnd, IDC_NOTIFYENABLED, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
+    fillListBox(hwndList, mainWindow.list, mainWindow.count);
+
+    // Only the position is set here: the window keeps the template's size.
+    ULONG flags = SWP_MOVE;
+    if (settings.options & optMinimize) flags |= SWP_MINIMIZE | SWP_DEACTIVATE | SWP_ZORDER;
+    if (settings.options & optHide) flags |= SWP_HIDE | SWP_DEACTIVATE | SWP_ZORDER;
+    WinSetWindowPos(hwndFrame, HWND_BOTTOM, settings.xWindow, settings.yWindow, 0, 0, flags);
+    if (!(settings.options & (optMinimize | optHide))) WinSetFocus(HWND_DESKTOP, hwndList);
+
+    WinPostMsg(hwnd, UM_POSTINIT, MPVOID, MPVOID);
+    return MRFROMLONG(TRUE);
+}
+
+void completeStartup(HWND hwnd) {
+    if (mainWindow.settings.options & optHide)
+        WinSetWindowPos(WinQueryWindow(hwnd, QW_OWNER), HWND_BOTTOM, 0, 0, 0, 0, SWP_HIDE | SWP_DEACTIVATE);
+    if (!WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, ID_CHECKTIMER, CHECK_INTERVAL_MS))
+        reportAssertion(340, sourceName);
+    checkNotifications(hwnd, mainWindow.list, mainWindow.count, &mainWindow.settings);
+}
+
+void togglePerson(HWND hwnd) {
+    HWND hwndList = WinWindowFromID(hwnd, IDL_BIRTHDAYS);
+    SHORT index =
+        static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    if (index < 0) return;  // no item selected
+    auto* entry =
+        static_cast<BirthdayEntry*>(PVOIDFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(index), MPVOID)));
+    if (entry == nullptr) return;
+    entry->notify = entry->notify == 0 ? 1 : 0;
+    WinSendMsg(hwndList, LM_SETITEMTEXT, MPFROMSHORT(index), MPFROMP("x"));
+}
+
+void switchNotification(HWND hwnd) {
+    HWND hwndList = WinWindowFromID(hwnd, IDL_BIRTHDAYS);
+    ULONG checked = LONGFROMMR(WinSendDlgItemMsg(hwnd, IDC_NOTIFYENABLED, BM_QUERYCHECK, MPVOID, MPVOID));
+    // Every item is redrawn at once with the marks of the new state.
+    mainWindow.settings.notificationEnabled = checked != 0 ? 1 : 0;
+    WinInvalidateRect(hwndList, nullptr, TRUE);
+    WinUpdateWindow(hwndList);
+    if (mainWindow.settings.notificationEnabled) {
+        // Forget the previous checks, then check at once as at start-up.
+        checkNotifications(hwnd, nullptr, 0, nullptr);
+        checkNotifications(hwnd, mainWindow.list, mainWindow.count, &mainWindow.settings);
+    }
+}
+
+MRESULT measureItem(HWND hwnd) {
+    if (mainWindow.itemHeight == 0) {
+        HPS hps = WinGetPS(hwnd);
+        FONTMETRICS metrics;
+        std::memset(&metrics, 0, sizeof metrics);
+        GpiQueryFontMetrics(hps, 116, &metrics);
+        mainWindow.itemHeight = metrics.lMaxBaselineExt;
+        WinReleasePS(hps);
+    }
+    return MRFROM2SHORT(mainWindow.itemHeight, 0);
+}
+
+MRESULT drawItem(POWNERITEM item) {
+    const BirthdayEntry* entry = reinterpret_cast<const BirthdayEntry*>(item->hItem);
+    if (entry != nullptr) {
+        const NotifySettings& settings = mainWindow.settings;
+        LONG foreground, background;
+        if (settings.options & optHardwiredColours) {
+            background = CLR_BACKGROUND;
+            foreground = CLR_NEUTRAL;
+        } else {
+            background = GpiQueryBackColor(item->hps);
+            foreground = GpiQueryColor(item->hps);
+        }
+        WinFillRect(item->hps, &item->rclItem, background);
+
+        // The mark: a check mark or a cross while notification is on, a dot
+        // while it is off; green for a marked person, red for the others.
+        HBITMAP bitmap = settings.notificationEnabled ? (entry->notify ? mainWindow.bitmaps[0] : mainWindow.bitmaps[1])
+                                                      : mainWindow.bitmaps[2];
+        LONG markColour = entry->notify ? CLR_DARKGREEN : CLR_DARKRED;
+        POINTL at = {item->rclItem.xLeft + 2, item->rclItem.yBottom + (mainWindow.itemHeight - 9) / 2};
+        WinDrawBitmap(item->hps, bitmap, nullptr, &at, markColour, background, DBM_NORMAL);
+
+        LONG width = item->rclItem.xRight - item->rclItem.xLeft;
+        RECTL nameRect = {item->rclItem.xLeft + 14, item->rclItem.yBottom + 1, item->rclItem.xLeft + 3 * width / 5 - 8,
+                          item->rclItem.yTop};
+        WinDrawText(item->hps, -1, entry->name, &nameRect, foreground, background, DT_LEFT | DT_VCENTER);
+
+        CHAR text[DATE_COLUMN_MAX];
+        birthdayDateText(text, entry, &settings);
+        RECTL dateRect = {item->rclItem.xLeft + 3 * width / 5, item->rclItem.yBottom + 1, item->rclItem.xRight,
+                          item->rclItem.yTop};
+        WinDrawText(item->hps, -1, text, &dateRect, foreground, background, DT_LEFT | DT_VCENTER);
+    }
+    item->fsState = FALSE;
+    item->fsStateOld = FALSE;
+    return MRFROMLONG(TRUE);
+}
+
+void cleanUp(HWND hwnd) {
+    WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, ID_CHECKTIMER);
+    if (mainWindow.list != nullptr) {
+        mainWindow.count = 0;
+        std::free(mainWindow.list);
+        mainWindow.list = nullptr;
+    }
+    for (HBITMAP& bitmap : mainWindow.bitmaps) {
+        if (bitmap != NULLHANDLE) GpiDeleteBitmap(bitmap);
+        bitmap = NULLHANDLE;
+    }
+}
+
+}  // namespace
+
+PSZ birthdayDateText(PSZ buffer, const BirthdayEntry* entry, const NotifySettings* settings) {
+    CHAR date[DATE_TEXT_MAX];
+    dateToText(date, entry->month, entry->day, entry->year, settings->iDate, settings->sDate);
+    LONG days = entry->daysUntil;
+    if (days == 0)
+        std::snprintf(buffer, DATE_COLUMN_MAX, "%s  (today!)", date);
+    else if (days == 1)
+        std::snprintf(buffer, DATE_COLUMN_MAX, "%s  (tomorrow)", date);
+    else if (days == 7)
+        std::snprintf(buffer, DATE_COLUMN_MAX, "%s  (1 week)", date);
+    else if (days == 14 || days == 21)
+        std::snprintf(buffer, DATE_COLUMN_MAX, "%s  (%d weeks)", date, static_cast<int>(days / 7));
+    else
+        std::snprintf(buffer, DATE_COLUMN_MAX, "%s  (%d days)", date, static_cast<int>(days));
+    return buffer;
+}
+
+MRESULT mainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_INITDLG:
+            return initialise(hwnd, mp2);
+        case UM_POSTINIT:
+            completeStartup(hwnd);
+            return MRFROMLONG(0);
+        case WM_TIMER:
+            if (SHORT1FROMMP(mp1) != ID_CHECKTIMER) break;
+            checkNotifications(hwnd, mainWindow.list, mainWindow.count, &mainWindow.settings);
+            return MRFROMLONG(0);
+        case WM_CONTROL:
+            if (SHORT1FROMMP(mp1) == IDL_BIRTHDAYS && SHORT2FROMMP(mp1) == LN_ENTER)
+                togglePerson(hwnd);
+            else if (SHORT1FROMMP(mp1) == IDC_NOTIFYENABLED)
+                switchNotification(hwnd);
+            return MRFROMLONG(0);
+        case WM_COMMAND:
+            if (SHORT1FROMMP(mp1) == IDB_SETUP)
+                WinDlgBox(HWND_DESKTOP, WinQueryWindow(hwnd, QW_PARENT), setupDialogProc, NULLHANDLE, DLG_SETUP,
+                          &mainWindow.settings);
+            return MRFROMLONG(TRUE);
+        case WM_MEASUREITEM:
+            if (SHORT1FROMMP(mp1) != IDL_BIRTHDAYS) break;
+            return measureItem(hwnd);
+        case WM_DRAWITEM:
+            if (SHORT1FROMMP(mp1) != IDL_BIRTHDAYS) break;
+            return drawItem(static_cast<POWNERITEM>(PVOIDFROMMP(mp2)));
+        case WM_ERASEBACKGROUND:
+            return MRFROMLONG(TRUE);
+        case WM_DESTROY:
+            cleanUp(hwnd);
+            break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
