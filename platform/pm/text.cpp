@@ -81,15 +81,15 @@ QString firstFamily(const QStringList& candidates) {
 // Sizes are points at 96 dots per inch; the text-mode face is at least 12
 // pixels, its sizes name character cells rather than points.
 QFont fontFromName(const char* nameSize) {
-    QString spec = nameSize ? toQ(nameSize) : QStringLiteral("8.Helv");
-    int dot = spec.indexOf(u'.');
+    QString fontName = nameSize ? toQ(nameSize) : QStringLiteral("8.Helv");
+    int dot = fontName.indexOf(u'.');
     double points = 8;
-    QString face = spec;
+    QString face = fontName;
     if (dot > 0) {
         bool ok = false;
-        double p = spec.left(dot).toDouble(&ok);
+        double p = fontName.left(dot).toDouble(&ok);
         if (ok && p > 0) points = p;
-        face = spec.mid(dot + 1);
+        face = fontName.mid(dot + 1);
     }
     QStringList words = face.split(u' ', Qt::SkipEmptyParts);
     bool bold = false, italic = false;
