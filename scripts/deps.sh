@@ -17,6 +17,7 @@ packages=(
   xterm
   # tests: virtual display, window driving, screenshots, clock
   xvfb xauth xdotool imagemagick faketime clang-format
+  libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
 )
 
 missing=()
