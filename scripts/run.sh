@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and shows the birthday list of the
-# bundled sample database.
+# Installs what is missing, builds, and starts the birthday notifier OVNotify
+# on the bundled sample database. Without a display it shows the sample's
+# birthday list instead and tells how to run the notifier on a virtual one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
-build/bin/ovdb list build/sample/sample.ov
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "There is no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so OVNotify"
+  echo "cannot show its window. The sample database's birthdays, as OVNotify lists them:"
+  echo
+  build/bin/ovdb list build/sample/sample.ov
+  echo
+  echo "To run OVNotify on a virtual display:"
+  echo "  xvfb-run -a build/bin/OVNotify build/sample/sample.ov"
+  exit 0
+fi
+
+echo "Starting OVNotify on build/sample/sample.ov (it starts minimized unless its"
+echo "setup says otherwise; close its window to end it)."
+exec build/bin/OVNotify build/sample/sample.ov
