@@ -1,0 +1,21 @@
+# Removes from the distribution folder DIST every file and folder that the
+# manifest MANIFEST (one name a line, "/" between folders) does not name.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${MANIFEST} keep)
+file(GLOB_RECURSE present LIST_DIRECTORIES false RELATIVE ${DIST} ${DIST}/*)
+foreach(name ${present})
+  if(NOT name IN_LIST keep)
+    message(STATUS "dist/: removing ${name}, which is no part of the distribution")
+    file(REMOVE ${DIST}/${name})
+  endif()
+endforeach()
+# Folders left empty.
+file(GLOB_RECURSE folders LIST_DIRECTORIES true RELATIVE ${DIST} ${DIST}/*)
+foreach(name ${folders})
+  if(IS_DIRECTORY ${DIST}/${name})
+    file(GLOB_RECURSE inside ${DIST}/${name}/*)
+    if(NOT inside)
+      file(REMOVE_RECURSE ${DIST}/${name})
+    endif()
+  endif()
+endforeach()
