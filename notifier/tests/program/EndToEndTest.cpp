@@ -62,9 +62,11 @@ bool waitFor(F cond, std::chrono::milliseconds timeout) {
     return cond();
 }
 
-// The visible window with exactly this title, 0 when there is none.
-unsigned long visibleWindow(const char* title) {
-    std::string out = shell(std::string("xdotool search --onlyvisible --name '^") + title + "$' 2>/dev/null");
+// The visible window of the process with exactly this title, 0 when there is
+// none. Other tests' windows may be on the same display.
+unsigned long visibleWindow(pid_t pid, const char* title) {
+    std::string out = shell("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title +
+                            "$' 2>/dev/null");
     return out.empty() ? 0 : std::stoul(out);
 }
 
@@ -91,11 +93,14 @@ Geometry geometryOf(unsigned long window) {
 QImage screenshot(unsigned long window, const std::string& name) {
     fs::create_directories(OVNOTIFY_SCREENSHOTS);
     std::string file = std::string(OVNOTIFY_SCREENSHOTS) + "/" + name + ".png";
-    shell("import -window " + std::to_string(window) + " " + file);
+    shell("xdotool windowraise " + std::to_string(window) + "; import -window " + std::to_string(window) + " " + file);
     return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
 }
 
 void clickAt(unsigned long window, int x, int y, int times = 1) {
+    // Separate commands: a chained click would go to the raised window as a
+    // synthetic event, which Qt ignores.
+    shell("xdotool windowraise " + std::to_string(window));
     shell("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
           " click --repeat " + std::to_string(times) + " --delay 120 1");
 }
@@ -166,7 +171,7 @@ class EndToEndTest : public testing::Test {
 
     unsigned long waitForMainWindow() {
         unsigned long w = 0;
-        waitFor([&] { return (w = visibleWindow(mainTitle)) != 0; }, 15s);
+        waitFor([&] { return (w = visibleWindow(pid, mainTitle)) != 0; }, 15s);
         // Painted: the list's marks are there.
         waitFor([&] { return markSequence(screenshot(w, "waiting")).size() >= 3; }, 5s);
         return w;
@@ -215,7 +220,7 @@ TEST_F(EndToEndTest, UserSeesTheListTogglesOpensSetupAndCloses) {
     double duX = g.width / 192.0, duY = g.height / 96.0;
     clickAt(window, static_cast<int>(168 * duX), g.height - static_cast<int>(8.5 * duY));
     unsigned long setup = 0;
-    ASSERT_TRUE(waitFor([&] { return (setup = visibleWindow(setupTitle)) != 0; }, 5s)) << "no setup dialog";
+    ASSERT_TRUE(waitFor([&] { return (setup = visibleWindow(pid, setupTitle)) != 0; }, 5s)) << "no setup dialog";
     std::this_thread::sleep_for(300ms);
     Geometry s = geometryOf(setup);
     QImage setupShot = screenshot(setup, "setup");
@@ -225,7 +230,7 @@ TEST_F(EndToEndTest, UserSeesTheListTogglesOpensSetupAndCloses) {
     EXPECT_NEAR(s.y + s.height / 2, g.y + g.height / 2, 1);
     double sduX = s.width / 208.0, sduY = s.height / 128.0;
     clickAt(setup, static_cast<int>(68 * sduX), s.height - static_cast<int>(9 * sduY));
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(setupTitle) == 0; }, 5s)) << "~Cancel did not close the dialog";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(pid, setupTitle) == 0; }, 5s)) << "~Cancel did not close the dialog";
 
     ASSERT_TRUE(askToClose(window));
     EXPECT_EQ(exitCode(), 0);
