@@ -116,38 +116,58 @@ class SetupDialogTest : public NotifierTest {
 };
 
 TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition) {
-    setProfile("OVNotify", "options", "68");  // 64 + 4: a bit no control shows
-    setProfile("OVNotify", "notifyTime", "480");
-    std::string shown;
-    SWP frame{}, dialog{};
-    withProgram([&](HWND hwndFrame) {
-        WinSetWindowPos(hwndFrame, NULLHANDLE, 150, 60, 0, 0, SWP_MOVE);
-        os2RunLoopFor(20);
-        WinQueryWindowPos(hwndFrame, &frame);
-        runSetup([&](HWND dlg) {
-            WinQueryWindowPos(dlg, &dialog);
-            shown = controls(dlg);
-            click(dlg, IDB_OKAY);
+    // Options with a bit that no control shows (64), once with the window
+    // minimized at start and left where it is, once shown and moved first.
+    struct Case {
+        const char* options;
+        bool move;
+        const char* shown;
+        const char* saved;
+    } cases[] = {
+        {"69", false, "08:00 100100 [] [] 1111111111", "5"},
+        {"68", true, "08:00 000100 [] [] 1111111111", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("options ") + c.options);
+        std::filesystem::remove(profileFile());
+        setProfile("OVNotify", "options", c.options);
+        setProfile("OVNotify", "notifyTime", "480");
+        std::string shown;
+        SWP frame{}, dialog{};
+        withProgram([&](HWND hwndFrame) {
+            if (c.move) {
+                WinSetWindowPos(hwndFrame, NULLHANDLE, 150, 60, 0, 0, SWP_MOVE);
+                os2RunLoopFor(20);
+            }
+            WinQueryWindowPos(hwndFrame, &frame);
+            runSetup([&](HWND dlg) {
+                WinQueryWindowPos(dlg, &dialog);
+                shown = controls(dlg);
+                click(dlg, IDB_OKAY);
+            });
         });
-    });
-    EXPECT_EQ(shown, "08:00 000100 [] [] 1111111111");
-    // Centred over the main window. The dialog is placed before it is first
-    // shown, when the offscreen platform's frame around it (2 pixels each
-    // side) is not known yet.
-    EXPECT_LE(std::abs(dialog.x - (frame.x + (frame.cx - dialog.cx) / 2)), 2);
-    EXPECT_LE(std::abs(dialog.y - (frame.y + (frame.cy - dialog.cy) / 2)), 2);
-
-    EXPECT_EQ(profile("OVNotify", "notifyTime"), "480");
-    EXPECT_EQ(profile("OVNotify", "options"), "4");
-    EXPECT_EQ(profile("OVNotify", "xWindow"), std::to_string(frame.x));
-    EXPECT_EQ(profile("OVNotify", "yWindow"), std::to_string(frame.y));
-    EXPECT_EQ(frame.x, 150);
-    EXPECT_EQ(profile("OVNotify", "playNotify"), "");
-    EXPECT_EQ(profile("OVNotify", "playBirthday"), "");
-    EXPECT_EQ(profile("OVNotify", "days"), "1023");
-    EXPECT_EQ(mainWindow.settings.options, 4);
-    EXPECT_EQ(mainWindow.settings.xWindow, frame.x);
-    EXPECT_EQ(mainWindow.settings.yWindow, frame.y);
+        EXPECT_EQ(shown, c.shown);
+        if (c.move) {
+            EXPECT_EQ(frame.x, 150);
+            // Centred over the main window. The dialog is placed before it
+            // is first shown, when the offscreen platform's frame around it
+            // (2 pixels each side) is not known yet.
+            EXPECT_LE(std::abs(dialog.x - (frame.x + (frame.cx - dialog.cx) / 2)), 2);
+            EXPECT_LE(std::abs(dialog.y - (frame.y + (frame.cy - dialog.cy) / 2)), 2);
+        }
+        for (const char* key : sevenKeys)
+            EXPECT_NE(profile("OVNotify", key), "<missing>") << key;
+        EXPECT_EQ(profile("OVNotify", "notifyTime"), "480");
+        EXPECT_EQ(profile("OVNotify", "options"), c.saved);
+        EXPECT_EQ(profile("OVNotify", "xWindow"), std::to_string(frame.x));
+        EXPECT_EQ(profile("OVNotify", "yWindow"), std::to_string(frame.y));
+        EXPECT_EQ(profile("OVNotify", "playNotify"), "");
+        EXPECT_EQ(profile("OVNotify", "playBirthday"), "");
+        EXPECT_EQ(profile("OVNotify", "days"), "1023");
+        EXPECT_EQ(mainWindow.settings.options, std::atoi(c.saved));
+        EXPECT_EQ(mainWindow.settings.xWindow, frame.x);
+        EXPECT_EQ(mainWindow.settings.yWindow, frame.y);
+    }
 }
 
 TEST_F(SetupDialogTest, CancelChangesNeitherTheRecordNorTheProfile) {
