@@ -35,6 +35,9 @@ class FrameWidget : public QWidget {
         // The close button is the system menu's Close: a frame without a
         // system menu cannot be closed from outside.
         if (!w || !w->sysMenu) return;
+        // A frame disabled by a modal dialog or box above it ignores its
+        // close button too, so a running procedure is never cut short.
+        if (!isEnabled()) return;
         WinPostMsg(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
     }
 
@@ -172,6 +175,13 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     }
     fw->setFixedSize(width, height);
     int x = px(t->frame.x, f->duX), y = px(t->frame.y, f->duY);
+    // A dialog with an owner is placed relative to its owner's frame, one
+    // owned by the desktop relative to the screen.
+    if (Window* o = find(f->owner); o && o->widget) {
+        QWidget* ownerFrame = o->widget->window();
+        x += ownerFrame->x();
+        y += screenHeight() - ownerFrame->y() - ownerFrame->height();
+    }
     fw->move(x, screenHeight() - y - height);
 
     QWidget* holder = fw;

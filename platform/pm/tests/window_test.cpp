@@ -376,3 +376,27 @@ TEST_F(PmTest, EraseBackgroundLetsTheFrameFillTheClient) {
         WinDestroyWindow(frame);
     }
 }
+
+TEST_F(PmTest, OwnedDialogSitsOverItsOwnerAndADisabledFrameIgnoresItsCloseButton) {
+    loadMain();
+    ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 200, 150, 0, 0, SWP_MOVE));
+    dialogRun = DialogRun{};
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, frame, plainDlgProc, NULLHANDLE, DLG_PLAIN, nullptr);
+    ASSERT_NE(dlg, 0u);
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(dlg, &swp));
+    // The plain dialog's template places it at (0, 0): the owner's corner.
+    EXPECT_EQ(swp.x, 200);
+    EXPECT_EQ(swp.y, 150);
+
+    // While a modal window above it keeps the frame disabled, the frame's
+    // close button does nothing.
+    WinEnableWindow(frame, FALSE);
+    client.seen.clear();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == "Test Main Window") top->close();
+    os2RunLoopFor(200);
+    EXPECT_EQ(client.count(WM_CLOSE), 0);
+    WinEnableWindow(frame, TRUE);
+    WinDestroyWindow(dlg);
+}
