@@ -301,10 +301,66 @@ std::string os2FindProgram(PCSZ name) {
     return findInPath(name);
 }
 
+namespace {
+
+// The command processor beside this program, held open from the start. The
+// uninstallation deletes the program folder's files, the command processor
+// among them, before it starts the removal script under that very command
+// processor; the open descriptor keeps the program's bytes reachable.
+int openCommandProcessorBesideProgram() {
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return -1;
+    exe[length] = '\0';
+    char* slash = std::strrchr(exe, '/');
+    if (slash == nullptr) return -1;
+    std::strcpy(slash + 1, "os2cmd");
+    if (access(exe, X_OK) != 0) return -1;
+    return open(exe, O_RDONLY | O_CLOEXEC);
+}
+
+const int keptCommandProcessor = openCommandProcessorBesideProgram();
+
+// A fresh copy of the held command processor in the user's runtime folder
+// (or /tmp), or an empty text when there is none.
+std::string copyOfKeptCommandProcessor() {
+    if (keptCommandProcessor < 0) return {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/os2cmd.XXXXXX";
+    int out = mkstemp(path.data());
+    if (out < 0) return {};
+    bool copied = true;
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        ssize_t got = pread(keptCommandProcessor, buffer, sizeof buffer, offset);
+        if (got < 0) copied = false;
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && copied;) {
+            ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put <= 0)
+                copied = false;
+            else
+                done += put;
+        }
+        offset += got;
+    }
+    copied = copied && offset > 0 && fchmod(out, 0700) == 0;
+    if (close(out) != 0 || !copied) {
+        unlink(path.c_str());
+        return {};
+    }
+    return path;
+}
+
+}  // namespace
+
 std::string os2CommandProcessor() {
     std::string beside = findProgramIn(ownProgramFolder(), "os2cmd");
     if (!beside.empty()) return beside;
-    return findInPath("os2cmd");
+    std::string inPath = findInPath("os2cmd");
+    if (!inPath.empty()) return inPath;
+    return copyOfKeptCommandProcessor();
 }
 
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PULONG ppid) {

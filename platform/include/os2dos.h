@@ -218,7 +218,9 @@ std::vector<std::string> os2SplitArguments(PCSZ line);
 std::string os2FindProgram(PCSZ name);
 
 // The host path of the suite's command processor: os2cmd beside this
-// program's executable, else in PATH. Empty when there is none.
+// program's executable, else in PATH, else a fresh copy (in the runtime
+// folder) of the one that stood beside the program when it started, which
+// an uninstallation may have deleted since. Empty when there is none.
 std::string os2CommandProcessor();
 
 // Test seams ---------------------------------------------------------------
