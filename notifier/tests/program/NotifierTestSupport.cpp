@@ -68,7 +68,7 @@ HWND mainControl(ULONG id) {
 }
 
 QImage grabList() {
-    std::string file = std::filesystem::temp_directory_path() / ("ovnotify-list-" + std::to_string(getpid()) + ".png");
+    std::string file = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/list.png";
     if (!os2GrabWindow(mainControl(IDL_BIRTHDAYS), file.c_str())) return QImage();
     QImage image(QString::fromStdString(file));
     std::filesystem::remove(file);
@@ -76,8 +76,8 @@ QImage grabList() {
 }
 
 void NotifierTest::SetUp() {
-    char dir[] = "/tmp/ovnotify-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/home-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     home = dir;
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
