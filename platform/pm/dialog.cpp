@@ -178,11 +178,11 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     // A dialog with an owner is placed relative to its owner's frame, one
     // owned by the desktop relative to the screen.
     if (Window* o = find(f->owner); o && o->widget) {
-        QWidget* ownerFrame = o->widget->window();
-        x += ownerFrame->x();
-        y += screenHeight() - ownerFrame->y() - ownerFrame->height();
+        QRect owner = o->widget->window()->geometry();
+        x += owner.x();
+        y += screenHeight() - (owner.y() + owner.height());
     }
-    fw->move(x, screenHeight() - y - height);
+    fw->setGeometry(QRect(x, screenHeight() - y - height, width, height));
 
     QWidget* holder = fw;
     HWND holderHwnd = frame;

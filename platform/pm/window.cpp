@@ -315,11 +315,16 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     *pswp = SWP{};
     pswp->hwnd = hwnd;
     if (w->kind == Kind::Frame && !w->parent) {
-        QRect g = q->frameGeometry();
+        // The position is that of the window's own area, which is where
+        // WinSetWindowPos puts it: a window manager's title bar, known only
+        // once the window is shown, never shifts a position read back and
+        // stored (the notifier saves it and restores it at the next start).
+        QRect g = q->geometry();
+        QRect fg = q->frameGeometry();
         pswp->x = g.x();
         pswp->y = screenHeight() - (g.y() + g.height());
-        pswp->cx = g.width();
-        pswp->cy = g.height();
+        pswp->cx = fg.width();
+        pswp->cy = fg.height();
         if (q->isMinimized()) pswp->fl |= SWP_MINIMIZE;
         if (q->isMaximized()) pswp->fl |= SWP_MAXIMIZE;
     } else {
@@ -366,8 +371,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     }
     if (fl & SWP_MOVE) {
         if (topLevel) {
-            QRect fg = q->frameGeometry();
-            q->move(x, screenHeight() - y - fg.height());
+            q->setGeometry(QRect(x, screenHeight() - y - q->height(), q->width(), q->height()));
         } else {
             q->move(x, parentHeight(hwnd) - y - q->height());
         }

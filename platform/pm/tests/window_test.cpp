@@ -152,8 +152,9 @@ TEST_F(PmTest, SetWindowPosFlagsAndDesktopCoordinates) {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->windowTitle() == "Test Main Window") {
             screenH = top->screen()->geometry().height();
-            EXPECT_EQ(top->frameGeometry().bottom() + 1, screenH - 50);
-            EXPECT_EQ(top->frameGeometry().left(), 120);
+            // The window's own area sits there; decoration goes around it.
+            EXPECT_EQ(top->geometry().bottom() + 1, screenH - 50);
+            EXPECT_EQ(top->geometry().left(), 120);
         }
     ASSERT_GT(screenH, 0);
 
