@@ -8,6 +8,8 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # run: windows on Wayland desktops without an X server
+  qt6-wayland
   # run: the fonts that dialog geometry is measured with
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   # desktop entries, file types and the desktop folder

@@ -34,14 +34,19 @@ int messagesSinceQt = 0;
 bool appCreatedHere = false;
 
 // Chooses a platform that never aborts: with no display at all the offscreen
-// platform, with one xcb falling back to offscreen (xcb alone aborts the
-// process when it cannot connect).
+// platform; with an X display xcb (also under Wayland, through its X server,
+// since only there can programs place their windows), then Wayland; with a
+// Wayland display alone Wayland. Each falls back to offscreen (xcb alone
+// aborts the process when it cannot connect).
 void choosePlatform() {
     if (std::getenv("QT_QPA_PLATFORM")) return;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasDisplay = (display && *display) || (wayland && *wayland);
-    setenv("QT_QPA_PLATFORM", hasDisplay ? "xcb;offscreen" : "offscreen", 0);
+    bool x11 = display && *display;
+    bool hasWayland = wayland && *wayland;
+    const char* platform = x11 ? (hasWayland ? "xcb;wayland;offscreen" : "xcb;offscreen")
+                               : (hasWayland ? "wayland;offscreen" : "offscreen");
+    setenv("QT_QPA_PLATFORM", platform, 0);
 }
 
 }  // namespace
