@@ -16,6 +16,7 @@
 #include "InstallData.h"
 #include "InstallLog.h"
 #include "InstallOptions.h"
+#include "TestHome.h"
 #include "os2dos.h"
 #include "os2win.h"
 #include "os2wps.h"
@@ -94,23 +95,14 @@ class DesktopObjectsTest : public ::testing::Test {
     HWND logWindow = 0;
 
     void SetUp() override {
-        char pattern[] = "/tmp/desktopobjects-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = makeTestHome("desktopobjects");
+        ASSERT_FALSE(root.empty());
         home = root + "/home";
         desktop = home + "/Desktop";
         folder = desktop + "/Orvendel";
         programDir = home + "/Orvendel";
         fs::create_directories(home + "/source");
-        fs::create_directories(root + "/run");
-        fs::permissions(root + "/run", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         unsetenv("XDG_DESKTOP_DIR");
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         // The installer's current directory, with its data file: C:\source.
         ASSERT_EQ(DosSetCurrentDir("C:\\source"), NO_ERROR);
         ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);

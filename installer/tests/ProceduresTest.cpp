@@ -20,6 +20,7 @@
 #include "Install.h"
 #include "InstallLog.h"
 #include "Procedures.h"
+#include "TestHome.h"
 #include "os2dos.h"
 #include "os2pmtest.h"
 #include "os2prf.h"
@@ -225,21 +226,12 @@ class Procedures : public ::testing::Test {
     std::map<ULONG, ULONG> answers;
 
     void SetUp() override {
-        char pattern[] = "/tmp/procedures-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = makeTestHome("procedures");
+        ASSERT_FALSE(root.empty());
         home = root + "/home";
         dist = home + "/media/dist";
         program = home + "/Orvendel";
-        fs::create_directories(root + "/run");
-        fs::permissions(root + "/run", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
         setenv("XDG_DESKTOP_DIR", (home + "/Desktop").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("OS2CURDIR");
         unsetenv("DISPLAY");
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../TestHome.h"
 #include "Install.h"
 #include "InstallOptions.h"
 #include "InstallWindows.h"
@@ -122,18 +123,10 @@ class InstallWindowsTest : public ::testing::Test {
     std::vector<ULONG> sessionResults;
 
     void SetUp() override {
-        char pattern[] = "/tmp/install-windows-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = makeTestHome("install-windows");
+        ASSERT_FALSE(root.empty());
         home = root + "/home";
         fs::create_directories(home + "/source");
-        fs::create_directories(root + "/run");
-        fs::permissions(root + "/run", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Sessions run detached, without a terminal window.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
