@@ -22,6 +22,7 @@
 #include "Procedures.h"
 #include "TestHome.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2pmtest.h"
 #include "os2prf.h"
 #include "os2win.h"

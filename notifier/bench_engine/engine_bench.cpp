@@ -20,6 +20,7 @@
 #include "Engine.h"
 #include "Settings.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2win.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "BirthdayList.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2pmtest.h"
 #include "os2win.h"
 

@@ -12,6 +12,7 @@
 
 #include "Database.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 
 namespace {
 

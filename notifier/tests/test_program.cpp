@@ -20,6 +20,7 @@
 
 #include "Program.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2prf.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "InstallWindows.h"
 #include "Procedures.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2pmtest.h"
 #include "os2win.h"
 

@@ -25,7 +25,9 @@
 #include "Engine.h"
 #include "Settings.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2mci.h"
+#include "os2mcitest.h"
 #include "os2pmtest.h"
 #include "os2win.h"
 

@@ -14,6 +14,7 @@
 #include "NotifierTestSupport.h"
 #include "OVNotifySetup.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2gpi.h"
 
 namespace {

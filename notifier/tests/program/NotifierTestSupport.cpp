@@ -13,6 +13,7 @@
 #include "OVNotifySetup.h"
 #include "Startup.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2prf.h"
 
 namespace {

@@ -12,7 +12,9 @@
 #include "NotifierTestSupport.h"
 #include "OVNotifySetup.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2mci.h"
+#include "os2mcitest.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2prf.h"
 #include "temp_home.h"
 

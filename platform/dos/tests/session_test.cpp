@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "temp_home.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "os2dos.h"
+#include "os2dostest.h"
 
 class TempHome : public ::testing::Test {
   protected:

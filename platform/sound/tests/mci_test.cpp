@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os2mci.h"
+#include "os2mcitest.h"
 #include "soundtest.h"
 
 using namespace soundtest;

@@ -9,6 +9,7 @@
 
 #include "Playback.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "soundtest.h"
 
 using namespace soundtest;

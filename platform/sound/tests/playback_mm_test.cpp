@@ -8,7 +8,9 @@
 
 #include "Playback.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2mci.h"
+#include "os2mcitest.h"
 #include "soundtest.h"
 
 using namespace soundtest;

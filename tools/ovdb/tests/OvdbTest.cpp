@@ -8,6 +8,7 @@
 
 #include "TestFiles.h"
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "ovdb.h"
 
 namespace {
