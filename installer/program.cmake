@@ -3,6 +3,7 @@
 # from; the tests of its windows and of a whole installation.
 add_executable(Install ${CMAKE_CURRENT_SOURCE_DIR}/Install.cpp)
 target_link_libraries(Install PRIVATE install_core install_resources)
+ov_program(Install)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/dist/dist.cmake)
   include(${CMAKE_CURRENT_SOURCE_DIR}/dist/dist.cmake)

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     client = WinWindowFromID(frame, FID_CLIENT);
     listBox = WinWindowFromID(client, idList);
     if (!listBox) {
-        std::fprintf(stderr, "engine_bench: no list box\n");
+        std::fprintf(stderr, "notifier_engine_bench: no list box\n");
         return 1;
     }
     settings.days = 0;  // a pass looks at every item within three weeks and raises nothing
