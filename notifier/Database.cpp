@@ -68,7 +68,7 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
         return 0;
     }
     LONG records = static_cast<LONG>(readLittleEndian32(header + DB_MAGIC_SIZE));
-    if (std::strcmp(reinterpret_cast<const char*>(header), "OV100") != 0 || records < 0 || records > MAX_BIRTHDAYS) {
+    if (std::strcmp(reinterpret_cast<const char*>(header), DB_MAGIC) != 0 || records < 0 || records > MAX_BIRTHDAYS) {
         closeDatabaseFile(file, streamBuffer);
         return 0;
     }

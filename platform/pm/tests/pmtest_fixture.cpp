@@ -1,5 +1,33 @@
 #include "pmtest_fixture.h"
 
+#include <stdlib.h>
+
+namespace {
+
+// The window system for the whole test program, headless on Qt's offscreen
+// platform: one anchor block and message queue for the whole run.
+class WindowSystem : public testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        ASSERT_TRUE(hab_ && hmq_) << "the window system did not start";
+    }
+    void TearDown() override {
+        WinDestroyMsgQueue(hmq_);
+        WinTerminate(hab_);
+    }
+
+  private:
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+};
+
+testing::Environment* const windowSystem = testing::AddGlobalTestEnvironment(new WindowSystem);
+
+}  // namespace
+
 ClientState client;
 
 MRESULT testClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

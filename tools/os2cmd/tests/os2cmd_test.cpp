@@ -8,13 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "os2dos.h"
 #include "os2prf.h"
-#include "temp_home.h"
+#include "ovtest.h"
 
 namespace {
 
@@ -25,34 +26,19 @@ struct Outcome {
     std::string output;  // standard output and error together
 };
 
-class CommandProcessor : public TempHome {
+class CommandProcessor : public ovtest::HomeTest {
   protected:
     // Runs os2cmd with the arguments in folder (below home), its input from
     // the text given (none: /dev/null).
     Outcome run(const std::vector<std::string>& args, const std::string& folder = "", const char* input = nullptr) {
-        std::string outPath = home + "/.run/output";
-        std::string inPath = home + "/.run/input";
-        if (input != nullptr) put(".run/input", input);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir((home + "/" + folder).c_str()) != 0) _exit(120);
-            int in = open(input != nullptr ? inPath.c_str() : "/dev/null", O_RDONLY);
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv{const_cast<char*>(OS2CMD_PATH)};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(OS2CMD_PATH, argv.data());
-            _exit(121);
-        }
-        Outcome result;
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-        result.output = content(outPath);
-        return result;
+        std::vector<std::string> argv{OS2CMD_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ovtest::RunOptions options;
+        options.folder = home + "/" + folder;
+        options.input = input;
+        options.errorsToOutput = true;
+        ovtest::RunResult result = ovtest::runProgram(argv, options);
+        return Outcome{result.status, result.out};
     }
 };
 

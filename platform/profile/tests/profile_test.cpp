@@ -9,29 +9,32 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "os2prf.h"
+#include "ovtest.h"
 #include "profile_store.h"
-#include "profile_test_util.h"
 #include "profile_text.h"
 
 using namespace std::string_literals;
 using os2profile::Profile;
+using ovtest::readFile;
+using ovtest::writeFile;
 
 namespace {
 
-class ProfileTest : public TempHomeTest {
+class ProfileTest : public ovtest::HomeTest {
   protected:
     // The file as another process would see it, parsed from disk.
     Profile parsedFile() {
-        Profile profile;
+        Profile parsed;
         std::string error;
-        EXPECT_TRUE(os2profile::parseProfile(readFile(path), profile, &error)) << error;
-        return profile;
+        EXPECT_TRUE(os2profile::parseProfile(readFile(profile), parsed, &error)) << error;
+        return parsed;
     }
 
     static bool writeData(PCSZ app, PCSZ key, const std::string& value) {
@@ -59,8 +62,8 @@ class ProfileTest : public TempHomeTest {
 
     std::vector<std::string> asideFiles() const {
         std::vector<std::string> names;
-        if (!std::filesystem::exists(folder)) return names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!std::filesystem::exists(profileFolder)) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(profileFolder)) {
             std::string name = entry.path().filename().string();
             if (name.rfind("OS2.INI.corrupt-", 0) == 0) names.push_back(entry.path().string());
         }
@@ -121,15 +124,15 @@ TEST_F(ProfileTest, AnyByteStringRoundTripsThroughTheFile) {
     }
 
     // The file is text: lines of printable bytes, no control bytes.
-    for (unsigned char c : readFile(path))
+    for (unsigned char c : readFile(profile))
         ASSERT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f)) << int(c);
-    EXPECT_NE(readFile(path).find("\n[PM_Workplace:Location]\nPM_Workplace:Location = <OVFolder>\n"),
+    EXPECT_NE(readFile(profile).find("\n[PM_Workplace:Location]\nPM_Workplace:Location = <OVFolder>\n"),
               std::string::npos);
-    EXPECT_NE(readFile(path).find("\nv1 = C:\\Orvendel\\sounds\\bell.wav\n"), std::string::npos);
+    EXPECT_NE(readFile(profile).find("\nv1 = C:\\Orvendel\\sounds\\bell.wav\n"), std::string::npos);
 }
 
 TEST_F(ProfileTest, HandWrittenFileIsRead) {
-    writeFile(path,
+    writeFile(profile,
               "\xEF\xBB\xBF# written by hand\r\n"
               "  [ OVNotify ]  \r\n"
               "notifyTime=480\r\n"
@@ -281,7 +284,7 @@ TEST_F(ProfileTest, SystemProfileAndOtherHandles) {
     ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "PM_National", "sDate", "."));
     ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "PM_National", "iDate", "1"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_National", "iDate", "0"));
-    EXPECT_TRUE(std::filesystem::exists(folder + "/OS2SYS.INI"));
+    EXPECT_TRUE(std::filesystem::exists(profileFolder + "/OS2SYS.INI"));
 
     EXPECT_EQ(queryString("PM_National", "sDate", "/"), "/");  // the user profile alone
     EXPECT_EQ(queryData(HINI_SYSTEMPROFILE, "PM_National", "sDate"), ".");
@@ -319,9 +322,9 @@ TEST_F(ProfileTest, ReadsSeeChangesMadeByOthers) {
         EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "App", "key", 0), round);
     }
     // An edit in place by hand.
-    std::string text = readFile(path);
+    std::string text = readFile(profile);
     text.replace(text.find("key = 5"), 7, "key = 6");
-    writeFile(path, text);
+    writeFile(profile, text);
     EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "App", "key", 0), 6);
 }
 
@@ -421,7 +424,7 @@ TEST_F(ProfileTest, WriterKilledMidWriteLeavesAWholeFile) {
         SCOPED_TRACE("round " + std::to_string(round));
         Profile file;
         std::string error;
-        ASSERT_TRUE(os2profile::parseProfile(readFile(path), file, &error)) << error;
+        ASSERT_TRUE(os2profile::parseProfile(readFile(profile), file, &error)) << error;
         const auto& keys = file["Killed"];
         std::vector<long> now(keyCount, -1);
         size_t present = 0;
@@ -479,7 +482,7 @@ TEST_F(ProfileTest, CorruptFileIsKeptAsideAndTheNextWriteStartsAfresh) {
     for (const std::string& text : corrupt) {
         SCOPED_TRACE("case " + std::to_string(n));
         auto before = asideFiles();
-        writeFile(path, text);
+        writeFile(profile, text);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "OVNotify", "notifyTime", 420), 420);
         std::string warning = ::testing::internal::GetCapturedStderr();
@@ -490,7 +493,7 @@ TEST_F(ProfileTest, CorruptFileIsKeptAsideAndTheNextWriteStartsAfresh) {
         for (const auto& name : after)
             if (std::find(before.begin(), before.end(), name) == before.end()) aside = name;
         EXPECT_EQ(readFile(aside), text);
-        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(profile));
         EXPECT_NE(warning.find(aside), std::string::npos) << warning;
 
         EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "OVNotify", "notifyTime", 420), 420);
@@ -499,13 +502,13 @@ TEST_F(ProfileTest, CorruptFileIsKeptAsideAndTheNextWriteStartsAfresh) {
         EXPECT_EQ(file.size(), 1u);
         EXPECT_EQ(file["OVNotify"].size(), 1u);
         EXPECT_EQ(readFile(aside), text);
-        std::filesystem::remove(path);
+        std::filesystem::remove(profile);
         ++n;
     }
 }
 
 TEST_F(ProfileTest, WriteToACorruptFileKeepsItAsideFirst) {
-    writeFile(path, "[OVNotify]\nnotifyTime = 480\ngarbage\n");
+    writeFile(profile, "[OVNotify]\nnotifyTime = 480\ngarbage\n");
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Orvendel", "oVPath", "C:\\Orvendel"));
     ::testing::internal::GetCapturedStderr();
@@ -518,22 +521,22 @@ TEST_F(ProfileTest, WriteToACorruptFileKeepsItAsideFirst) {
 }
 
 TEST_F(ProfileTest, UnreadableProfileIsNeverReplaced) {
-    std::filesystem::create_directories(path + "/inside");  // OS2.INI is a folder
+    std::filesystem::create_directories(profile + "/inside");  // OS2.INI is a folder
     EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "x"));
     EXPECT_EQ(queryString("App", "key", "fallback"), "fallback");
-    EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+    EXPECT_TRUE(std::filesystem::is_directory(profile + "/inside"));
     EXPECT_TRUE(asideFiles().empty());
 }
 
 TEST_F(ProfileTest, FolderIsCreatedAndFilePermissionsKept) {
     ASSERT_FALSE(std::filesystem::exists(config));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "x"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_TRUE(std::filesystem::is_regular_file(profile));
     using std::filesystem::perms;
-    EXPECT_EQ(std::filesystem::status(path).permissions(), perms::owner_read | perms::owner_write);
-    std::filesystem::permissions(path, perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(std::filesystem::status(profile).permissions(), perms::owner_read | perms::owner_write);
+    std::filesystem::permissions(profile, perms::owner_read | perms::owner_write | perms::group_read);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "y"));
-    EXPECT_EQ(std::filesystem::status(path).permissions(), perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(std::filesystem::status(profile).permissions(), perms::owner_read | perms::owner_write | perms::group_read);
 
     // Without XDG_CONFIG_HOME (or with a relative one) it is $HOME/.config.
     setenv("XDG_CONFIG_HOME", "relative/config", 1);

@@ -1,12 +1,10 @@
 // The resource compiler: a good script compiles, and each kind of mistake
 // fails with the script's file name and line.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "ovtest.h"
 
 namespace {
 
@@ -15,28 +13,21 @@ struct RcRun {
     std::string output;
 };
 
-class RcTest : public testing::Test {
+// Scripts, images and headers in the test's home.
+class RcTest : public ovtest::HomeTest {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/os2rc-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        HomeTest::SetUp();
+        dir = home;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) { put(name, text); }
     RcRun compile(const std::string& script) {
         write("t.rc", script);
-        std::string cmd = std::string("'") + OS2RC_PATH + "' -o '" + dir + "/out.cpp' '" + dir + "/t.rc' 2>&1";
         RcRun r{0, {}};
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[512];
-        while (p && fgets(buf, sizeof buf, p))
-            r.output += buf;
-        int st = p ? pclose(p) : -1;
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        r.status = ovtest::runShell(ovtest::shellQuote(OS2RC_PATH) + " -o " + ovtest::shellQuote(dir + "/out.cpp") + " " +
+                                        ovtest::shellQuote(dir + "/t.rc"),
+                                    &r.output);
         return r;
     }
     std::string dir;

@@ -1,24 +1,29 @@
-// Helpers of the sound tests: a temporary home, the disk driver's recording,
-// tone analysis and test sound files.
-//
-// Every test program runs with SDL_AUDIODRIVER=disk: SDL writes what it
-// would play, in real time, to the file SDL_DISKAUDIOFILE names, in the
-// format the device was opened with (16-bit samples, 44.1 kHz).
+// What the sound tests hear: SDL's disk audio driver writes what it would
+// play, in real time, to a file (16-bit samples, 44.1 kHz, in the format the
+// device was opened with); these helpers read that recording, analyse the
+// tone in it and write test sound files.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-namespace soundtest {
+#include "ovtest.h"
+
+namespace ovtest {
 
 constexpr int sampleRate = 44100;
 
-// The temporary folder of this test process (home, profile, files).
-const std::string& tempRoot();
+// A test in a home of its own that records through SDL's disk driver into
+// recordingPath(), so tests never touch the speakers. The recording starts
+// empty.
+class SoundTest : public HomeTest {
+  protected:
+    void SetUp() override;
+};
 
-// The disk driver's recording file, and helpers around it.
+// The disk driver's recording file of the running SoundTest, and helpers
+// around it.
 std::string recordingPath();
 void removeRecording();
 bool recordingExists();
@@ -48,10 +53,6 @@ void writeWav(const std::string& path, double frequency, int milliseconds);
 // the given time.
 void writeMidi(const std::string& path, int note, int milliseconds);
 
-// Polls the condition every 20 ms until it holds or the time is up; tests
-// wait for what they expect instead of guessing how long a busy machine
-// takes.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 // Waits until the recording holds a tone (channels as for readRecording).
 bool waitForTone(int channels, int timeoutMs = 3000);
 
@@ -62,4 +63,4 @@ int threadCount();
 double nowMs();
 void sleepMs(int ms);
 
-}  // namespace soundtest
+}  // namespace ovtest

@@ -16,6 +16,7 @@
 #include "os2gpi.h"
 #include "os2pmtest.h"
 #include "os2win.h"
+#include "ovtest.h"
 #include "testdlg.h"
 
 namespace {
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pm_showcase --grab DIR | --show MS\n");
         return 2;
     }
+    ovtest::TempHome home("pm_showcase");
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "PmTestClient", clientProc, CS_SIZEREDRAW, 0);

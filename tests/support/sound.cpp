@@ -1,21 +1,22 @@
-#include "soundtest.h"
+// The recording of SDL's disk audio driver, tone analysis and test sound
+// files.
 
-#include <gtest/gtest.h>
+#include "ovtest_sound.h"
+
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <thread>
 
-namespace soundtest {
+namespace ovtest {
 
 namespace {
-std::string root;
+
+std::string recording;
 
 void put16(std::ofstream& out, std::uint16_t v) {
     char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
@@ -27,12 +28,15 @@ void put32(std::ofstream& out, std::uint32_t v) {
 }
 }  // namespace
 
-const std::string& tempRoot() {
-    return root;
+void SoundTest::SetUp() {
+    HomeTest::SetUp();
+    recording = runtime + "/recording.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
 }
 
 std::string recordingPath() {
-    return root + "/recording.raw";
+    return recording;
 }
 
 void removeRecording() {
@@ -141,15 +145,6 @@ void writeMidi(const std::string& path, int note, int milliseconds) {
     out << "MTrk" << big32(static_cast<std::uint32_t>(track.size())) << track;
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    double deadline = nowMs() + timeoutMs;
-    while (!condition()) {
-        if (nowMs() > deadline) return false;
-        sleepMs(20);
-    }
-    return true;
-}
-
 bool waitForTone(int channels, int timeoutMs) {
     return waitFor([channels] { return analyseTone(readRecording(channels)).present; }, timeoutMs);
 }
@@ -170,31 +165,4 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-}  // namespace soundtest
-
-// Every test process gets a home of its own and records through SDL's disk
-// driver, so tests run in parallel and never touch the real home or the
-// speakers.
-int main(int argc, char** argv) {
-    char pattern[] = "/tmp/ovsound.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    soundtest::root = pattern;
-    std::string config = soundtest::root + "/config";
-    std::string runtime = soundtest::root + "/runtime";
-    std::filesystem::create_directories(config);
-    std::filesystem::create_directories(runtime);
-    chmod(runtime.c_str(), 0700);
-    setenv("HOME", soundtest::root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", soundtest::recordingPath().c_str(), 1);
-
-    testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(soundtest::root);
-    return result;
-}
+}  // namespace ovtest

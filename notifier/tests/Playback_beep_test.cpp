@@ -10,24 +10,27 @@
 #include "Playback.h"
 #include "os2dos.h"
 #include "os2dostest.h"
-#include "soundtest.h"
+#include "ovtest_sound.h"
 
-using namespace soundtest;
+using namespace ovtest;
 
 namespace {
 
-class BeepOnlyPlayFileTest : public testing::Test {
+class BeepOnlyPlayFileTest : public SoundTest {
   protected:
     void SetUp() override {
-        removeRecording();
+        SoundTest::SetUp();
         os2SetBeepObserver([this](ULONG f, ULONG d) { beeps.emplace_back(f, d); });
     }
-    void TearDown() override { os2SetBeepObserver(nullptr); }
+    void TearDown() override {
+        os2SetBeepObserver(nullptr);
+        SoundTest::TearDown();
+    }
     std::vector<std::pair<ULONG, ULONG>> beeps;
 };
 
 TEST_F(BeepOnlyPlayFileTest, PlayRequestBeepsAt1400HzEvenForAMissingFile) {
-    std::string missing = tempRoot() + "/no-such-sound.wav";
+    std::string missing = home + "/no-such-sound.wav";
     EXPECT_EQ(playFile(1, missing.c_str(), 16, "Orvendel Birthday Notification", NULLHANDLE), 0u);
     EXPECT_EQ(beeps, (std::vector<std::pair<ULONG, ULONG>>{{1400, 250}}));
 

@@ -1,48 +1,23 @@
 // The os2prf tool: its commands, output and exit statuses, and that it
 // agrees with the Prf* functions on the same file.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <vector>
 
 #include "os2prf.h"
-#include "profile_test_util.h"
+#include "ovtest.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-class Os2prfTest : public TempHomeTest {
+class Os2prfTest : public ovtest::HomeTest {
   protected:
     // Runs os2prf with the arguments, in the test's home.
-    Result run(const std::vector<std::string>& args) {
-        std::string outName = home + "/stdout", errName = home + "/stderr";
-        pid_t child = fork();
-        if (child == 0) {
-            int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> argv = {const_cast<char*>(OS2PRF_PROGRAM)};
-            for (const auto& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(OS2PRF_PROGRAM, argv.data());
-            _exit(127);
-        }
-        Result result;
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-        result.out = readFile(outName);
-        result.err = readFile(errName);
-        return result;
+    static ovtest::RunResult run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {OS2PRF_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return ovtest::runProgram(argv);
     }
 
     static std::string query(PCSZ app, PCSZ key) {
@@ -59,7 +34,7 @@ TEST_F(Os2prfTest, SetGetListDelete) {
     EXPECT_EQ(run({"set", "OVNotify", "playNotify", ""}).status, 0);
     EXPECT_EQ(run({"set", "PM_Workplace:Location", "<OVFolder>", "/home/u/Desktop/Orvendel"}).status, 0);
 
-    Result got = run({"get", "OVNotify", "xWindow"});
+    ovtest::RunResult got = run({"get", "OVNotify", "xWindow"});
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "-4\n");
     EXPECT_EQ(run({"-n", "get", "OVNotify", "xWindow"}).out, "-4");
@@ -67,7 +42,7 @@ TEST_F(Os2prfTest, SetGetListDelete) {
     EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "OVNotify", "xWindow", 100), -4);
     EXPECT_EQ(query("OVNotify", "playNotify"), "");
 
-    Result apps = run({"list"});
+    ovtest::RunResult apps = run({"list"});
     EXPECT_EQ(apps.status, 0);
     EXPECT_EQ(apps.out, "OVNotify\nPM_Workplace:Location\n");
     EXPECT_EQ(run({"list", "OVNotify"}).out, "playNotify =\nxWindow = -4\n");
@@ -109,7 +84,7 @@ TEST_F(Os2prfTest, MissingEntriesExitWithOne) {
         {{"delete", "Orvendel", "other"}, "no key \"other\""},
     };
     for (const auto& c : cases) {
-        Result r = run(c.args);
+        ovtest::RunResult r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -136,31 +111,31 @@ TEST_F(Os2prfTest, BadUsageExitsWithTwoAndChangesNothing) {
         {{"-e", "set", "App", "k%00", "v"}, "KEY must not hold a NUL byte"},
     };
     for (const auto& c : cases) {
-        Result r = run(c.args);
+        ovtest::RunResult r = run(c.args);
         EXPECT_EQ(r.status, 2) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(run({"list"}).out, "App\n");
     EXPECT_EQ(query("App", "key"), "kept");
 
-    Result help = run({"--help"});
+    ovtest::RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: os2prf"), std::string::npos);
     EXPECT_NE(help.out.find("delete APP [KEY]"), std::string::npos);
 }
 
 TEST_F(Os2prfTest, SystemProfilePathAndFailures) {
-    EXPECT_EQ(run({"path"}).out, path + "\n");
-    EXPECT_EQ(run({"--system", "path"}).out, folder + "/OS2SYS.INI\n");
+    EXPECT_EQ(run({"path"}).out, profile + "\n");
+    EXPECT_EQ(run({"--system", "path"}).out, profileFolder + "/OS2SYS.INI\n");
     EXPECT_EQ(run({"-s", "set", "PM_National", "sDate", "."}).status, 0);
     EXPECT_EQ(run({"-s", "get", "PM_National", "sDate"}).out, ".\n");
     EXPECT_EQ(run({"get", "PM_National", "sDate"}).status, 1);
     EXPECT_EQ(PrfQueryProfileInt(HINI_SYSTEMPROFILE, "PM_National", "sDate", 3), 0);
 
     // A profile that cannot be read or written: exit 3, with the reason.
-    std::filesystem::remove(path);
-    std::filesystem::create_directories(path);
-    Result set = run({"set", "App", "key", "v"});
+    std::filesystem::remove(profile);
+    std::filesystem::create_directories(profile);
+    ovtest::RunResult set = run({"set", "App", "key", "v"});
     EXPECT_EQ(set.status, 3);
     EXPECT_NE(set.err.find("not a regular file"), std::string::npos) << set.err;
     EXPECT_EQ(run({"list"}).status, 3);

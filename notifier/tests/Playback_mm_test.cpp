@@ -11,9 +11,9 @@
 #include "os2dostest.h"
 #include "os2mci.h"
 #include "os2mcitest.h"
-#include "soundtest.h"
+#include "ovtest_sound.h"
 
-using namespace soundtest;
+using namespace ovtest;
 
 namespace {
 
@@ -26,10 +26,10 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
-class MultimediaPlayFileTest : public testing::Test {
+class MultimediaPlayFileTest : public SoundTest {
   protected:
     void SetUp() override {
-        removeRecording();
+        SoundTest::SetUp();
         os2SetPlayFileObserver([this](HWND o, PCSZ f, ULONG fl, PCSZ t, HWND v) {
             requests.push_back({o, f, fl, t, v});
         });
@@ -39,15 +39,16 @@ class MultimediaPlayFileTest : public testing::Test {
         os2SetPlayFileObserver(nullptr);
         os2SetBeepObserver(nullptr);
         mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
+        SoundTest::TearDown();
     }
     std::vector<Request> requests;
     int beeps = 0;
 };
 
 TEST_F(MultimediaPlayFileTest, RequestsPassThroughUnchangedWithTheirResults) {
-    std::string wav = tempRoot() + "/tone.wav";
+    std::string wav = home + "/tone.wav";
     writeWav(wav, 880.0, 2000);
-    std::string missing = tempRoot() + "/missing.wav";
+    std::string missing = home + "/missing.wav";
     const char* title = "Orvendel Birthday Notification";
 
     EXPECT_EQ(playFile(11, missing.c_str(), 16, title, 22), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
