@@ -49,6 +49,11 @@ inline Bytes databaseRecord(const Bytes& name, DayNumber birthday, ULONG notify 
     return record;
 }
 
+// A person record whose every byte the notifier does not read is fill.
+inline Bytes databaseRecord(const Bytes& name, DayNumber birthday, ULONG notify, char fill) {
+    return databaseRecord(name, birthday, notify, Bytes(DB_RECORD_SIZE, fill));
+}
+
 // A whole file: the header counting the records, then the records.
 inline Bytes database(const std::vector<Bytes>& records) {
     Bytes bytes = databaseHeader(static_cast<LONG>(records.size()));

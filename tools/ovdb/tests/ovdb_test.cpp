@@ -14,17 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "ovdb_folder.h"
 
 namespace {
 
 using namespace ovdbtest;
+using ovtest::databaseHeader;
+using ovtest::databaseRecord;
+using ovtest::le32;
+using ovtest::readFile;
+using ovtest::writeFile;
 
-struct Result {
-    int status = -1;  // the exit status, or -1 when the program was killed
-    int signal = 0;   // the signal that killed it
-    std::string out, err;
-};
+using Result = ovtest::RunResult;
 
 struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;
@@ -32,52 +33,24 @@ struct RunOptions {
     std::string fakeTime;  // run under faketime at this time
 };
 
-class OvdbCli : public TempFolder {
+class OvdbCli : public DatabaseFolder {
   protected:
     Result run(const std::vector<std::string>& args, const RunOptions& options = {}) {
         std::vector<std::string> argv;
         if (!options.fakeTime.empty()) argv = {"faketime", options.fakeTime};
         argv.push_back(OVDB_PROGRAM);
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (std::string& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        const std::string outPath = path("stdout"), errPath = path("stderr");
-
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0) _exit(126);
-            dup2(out, 1);
-            dup2(err, 2);
-            if (options.fileSizeLimit != RLIM_INFINITY) {
-                const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
-            if (!options.fakeTime.empty()) {
-                // faketime preloads its library ahead of a sanitizer's runtime.
-                const char* asan = getenv("ASAN_OPTIONS");
-                const std::string value = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
-                setenv("ASAN_OPTIONS", value.c_str(), 1);
-            }
-            execvp(cargv[0], cargv.data());
-            _exit(127);
+        ovtest::RunOptions run;
+        run.fileSizeLimit = options.fileSizeLimit;
+        run.ignoreFileSizeSignal = options.ignoreFileSizeSignal;
+        if (!options.fakeTime.empty()) {
+            // faketime preloads its library ahead of a sanitizer's runtime.
+            const char* asan = getenv("ASAN_OPTIONS");
+            run.setEnv.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
         }
-        Result result;
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-        result.out = readBytes(outPath);
-        result.err = readBytes(errPath);
-        std::filesystem::remove(outPath);
-        std::filesystem::remove(errPath);
-        return result;
+        return ovtest::runProgram(argv, run);
     }
-    static bool haveFaketime() { return system("command -v faketime >/dev/null 2>&1") == 0; }
+    static bool haveFaketime() { return ovtest::haveProgram("faketime"); }
 };
 
 TEST_F(OvdbCli, HelpForTheToolAndEveryCommand) {
@@ -120,10 +93,10 @@ TEST_F(OvdbCli, BadUsage) {
 // Each error: a non-zero status, one line that names the problem, and the
 // file as it was.
 TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
-    Bytes full = header(MAX_BIRTHDAYS);
+    Bytes full = databaseHeader(MAX_BIRTHDAYS);
     for (int i = 0; i < MAX_BIRTHDAYS; ++i)
-        full += record("P" + std::to_string(i), 2440588, 0, '\0');
-    const Bytes good = header(1) + record("Ann", 2440588, 1, 'a');
+        full += databaseRecord("P" + std::to_string(i), 2440588, 0, '\0');
+    const Bytes good = databaseHeader(1) + databaseRecord("Ann", 2440588, 1, 'a');
     struct {
         const char* what;
         Bytes bytes;  // the file before; empty: no file
@@ -133,9 +106,9 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"list of a missing file", "", {"list", "db.ov"}, "db.ov: cannot open: No such file or directory"},
         {"list of a folder", "", {"list", "."}, "cannot read"},
         {"list of a file that is no database", "GIF89a....", {"list", "db.ov"}, "not a database"},
-        {"list with count 1025", header(1025), {"list", "db.ov"}, "record count 1025 is outside 0 to 1024"},
+        {"list with count 1025", databaseHeader(1025), {"list", "db.ov"}, "record count 1025 is outside 0 to 1024"},
         {"list with a record missing",
-         header(2) + record("A", 1, 0, 'x'),
+         databaseHeader(2) + databaseRecord("A", 1, 0, 'x'),
          {"list", "--tsv", "db.ov"},
          "ends within record 2 of 2"},
         {"add to a missing file", "", {"add", "db.ov", "Ann", "1990-01-01"}, "cannot open"},
@@ -155,7 +128,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
     for (const auto& c : cases) {
         const std::string file = path("db.ov");
         std::filesystem::remove(file);
-        if (!c.bytes.empty()) writeBytes(file, c.bytes);
+        if (!c.bytes.empty()) writeFile(file, c.bytes);
         std::vector<std::string> args = c.args;
         for (std::string& a : args) {
             if (a.find(".ov") != std::string::npos || a == ".") a = path(a);
@@ -169,7 +142,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         if (c.bytes.empty()) {
             EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
         } else {
-            EXPECT_EQ(readBytes(file), c.bytes) << c.what;
+            EXPECT_EQ(readFile(file), c.bytes) << c.what;
         }
         EXPECT_LE(files().size(), 1u) << c.what << ": a temporary file was left";
     }
@@ -179,9 +152,9 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
 // old file whole.
 TEST_F(OvdbCli, FailedOrInterruptedWriteLeavesTheOldFile) {
     const std::string file = path("db.ov");
-    const Bytes before = header(3, Bytes("OV100\0zz", 8)) + record("Ann", 2440588, 1, 'a') +
-                         record("Bo", 2451545, 0, 'b') + record("Cy", 2460370, 1, 'c') + "tail";
-    writeBytes(file, before);
+    const Bytes before = databaseHeader(3, Bytes("OV100\0zz", 8)) + databaseRecord("Ann", 2440588, 1, 'a') +
+                         databaseRecord("Bo", 2451545, 0, 'b') + databaseRecord("Cy", 2460370, 1, 'c') + "tail";
+    writeFile(file, before);
     RunOptions limited;
     limited.fileSizeLimit = before.size() + DB_RECORD_SIZE / 2;  // the new file cannot be written whole
 
@@ -189,13 +162,13 @@ TEST_F(OvdbCli, FailedOrInterruptedWriteLeavesTheOldFile) {
     Result r = run({"add", file, "Dag", "1990-06-01"}, limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write: File too large"), std::string::npos) << r.err;
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(files(), std::vector<std::string>{"db.ov"});
 
     limited.ignoreFileSizeSignal = false;  // the process is killed while writing
     r = run({"add", file, "Dag", "1990-06-01"}, limited);
     EXPECT_EQ(r.signal, SIGXFSZ);
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(readFile(file), before);
 
     // Without the limit the same command succeeds and keeps every old byte.
     for (const std::string& name : files()) {
@@ -203,7 +176,7 @@ TEST_F(OvdbCli, FailedOrInterruptedWriteLeavesTheOldFile) {
     }
     r = run({"add", file, "Dag", "1990-06-01", "--notify"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Bytes after = readBytes(file);
+    const Bytes after = readFile(file);
     ASSERT_EQ(after.size(), before.size() + DB_RECORD_SIZE);
     EXPECT_EQ(after.substr(0, 8), before.substr(0, 8));
     EXPECT_EQ(after.substr(8, 4), le32(4));
@@ -221,7 +194,7 @@ TEST_F(OvdbCli, WritesKeepPermissionsAndLinks) {
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(readBytes(file).size(), static_cast<size_t>(DB_HEADER_SIZE + DB_RECORD_SIZE));
+    EXPECT_EQ(readFile(file).size(), static_cast<size_t>(DB_HEADER_SIZE + DB_RECORD_SIZE));
 }
 
 TEST_F(OvdbCli, ListUnderAFakedClockAndNeverWrites) {
@@ -231,7 +204,7 @@ TEST_F(OvdbCli, ListUnderAFakedClockAndNeverWrites) {
     ASSERT_EQ(run({"add", file, "Tobias Lindqvist", "1988-02-29", "--notify"}).status, 0);
     ASSERT_EQ(run({"add", file, "Margit Okafor", "02-28"}).status, 0);
     ASSERT_EQ(run({"add", file, "--notify", "--", "-Minus", "-1-03-01"}).status, 0);
-    const Bytes before = readBytes(file);
+    const Bytes before = readFile(file);
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     const auto modified = st.st_mtim;
@@ -259,7 +232,7 @@ TEST_F(OvdbCli, ListUnderAFakedClockAndNeverWrites) {
               "1\t-1\t3\t1\t1\t-Minus\n"
               "365\t10004\t2\t28\t0\tMargit Okafor\n");
 
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(readFile(file), before);
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, modified.tv_sec);
     EXPECT_EQ(st.st_mtim.tv_nsec, modified.tv_nsec);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "ovdb_folder.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "ovdb.h"
@@ -14,6 +14,11 @@
 namespace {
 
 using namespace ovdbtest;
+using ovtest::databaseHeader;
+using ovtest::databaseRecord;
+using ovtest::le32;
+using ovtest::readFile;
+using ovtest::writeFile;
 
 TEST(ParseDate, DatesThatExist) {
     struct {
@@ -74,11 +79,11 @@ TEST(ParseDate, DatesThatAreRefused) {
     }
 }
 
-class OvdbFiles : public TempFolder {
+class OvdbFiles : public DatabaseFolder {
   protected:
     void TearDown() override {
         os2ClearClock();
-        TempFolder::TearDown();
+        DatabaseFolder::TearDown();
     }
     void add(const std::string& file, const std::string& name, const char* date, bool notify = false) {
         ovdb::ParsedDate parsed;
@@ -92,12 +97,12 @@ TEST_F(OvdbFiles, CreateMakesAnEmptyDatabaseAndNeverReplacesOne) {
     const std::string file = path("new.ov");
     std::string error;
     ASSERT_TRUE(ovdb::createDatabase(file, &error)) << error;
-    EXPECT_EQ(readBytes(file), header(0, Bytes("OV100\0\0\0", 8)));
+    EXPECT_EQ(readFile(file), databaseHeader(0, Bytes("OV100\0\0\0", 8)));
 
-    writeBytes(file, "precious");
+    writeFile(file, "precious");
     EXPECT_FALSE(ovdb::createDatabase(file, &error));
     EXPECT_NE(error.find("already exists"), std::string::npos) << error;
-    EXPECT_EQ(readBytes(file), "precious");
+    EXPECT_EQ(readFile(file), "precious");
     EXPECT_EQ(files(), std::vector<std::string>{"new.ov"});
 }
 
@@ -105,9 +110,9 @@ TEST_F(OvdbFiles, AddKeepsEveryOtherByte) {
     const std::string file = path("people.ov");
     // Magic bytes 6 and 7 of the address book's own, two records full of its
     // data, and bytes after the last counted record.
-    const Bytes before = header(2, Bytes("OV100\0\x07\x09", 8)) + record("Ann", 2440588, 1, '\xAA') +
-                         record("Bo", 2451545, 0, '\x55') + "left over";
-    writeBytes(file, before);
+    const Bytes before = databaseHeader(2, Bytes("OV100\0\x07\x09", 8)) + databaseRecord("Ann", 2440588, 1, '\xAA') +
+                         databaseRecord("Bo", 2451545, 0, '\x55') + "left over";
+    writeFile(file, before);
     add(file, "Cleo", "1988-02-29", true);
 
     Bytes expectedRecord(DB_RECORD_SIZE, '\0');
@@ -116,14 +121,14 @@ TEST_F(OvdbFiles, AddKeepsEveryOtherByte) {
     expectedRecord.replace(DB_NOTIFY_OFFSET, 4, le32(1));
     const Bytes expected =
         Bytes("OV100\0\x07\x09", 8) + le32(3) + before.substr(12, 2 * DB_RECORD_SIZE) + expectedRecord + "left over";
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(readFile(file), expected);
     EXPECT_EQ(files(), std::vector<std::string>{"people.ov"});
 }
 
 TEST_F(OvdbFiles, AddRefusesAndLeavesTheFile) {
-    Bytes full = header(MAX_BIRTHDAYS);
+    Bytes full = databaseHeader(MAX_BIRTHDAYS);
     for (int i = 0; i < MAX_BIRTHDAYS; ++i)
-        full += record("P" + std::to_string(i), 2440588, 0, '\0');
+        full += databaseRecord("P" + std::to_string(i), 2440588, 0, '\0');
     struct {
         const char* what;
         Bytes bytes;  // empty: no file
@@ -134,17 +139,17 @@ TEST_F(OvdbFiles, AddRefusesAndLeavesTheFile) {
         {"not a database", "hello, world", "Ann", "not a database"},
         {"too short for the magic", "OV1", "Ann", "within the 8-byte magic"},
         {"no count", Bytes("OV100\0\0\0\1", 9), "Ann", "within the record count"},
-        {"count too large", header(1025), "Ann", "record count 1025"},
-        {"negative count", header(-2), "Ann", "record count -2"},
-        {"truncated record", header(2) + record("A", 1, 0, 'x') + "short", "Ann", "within record 2 of 2"},
+        {"count too large", databaseHeader(1025), "Ann", "record count 1025"},
+        {"negative count", databaseHeader(-2), "Ann", "record count -2"},
+        {"truncated record", databaseHeader(2) + databaseRecord("A", 1, 0, 'x') + "short", "Ann", "within record 2 of 2"},
         {"full database", full, "Ann", "full"},
-        {"name of 68 bytes", header(0), std::string(68, 'n'), "at most 67"},
-        {"name with a tab", header(0), "Ann\tLee", "control character"},
+        {"name of 68 bytes", databaseHeader(0), std::string(68, 'n'), "at most 67"},
+        {"name with a tab", databaseHeader(0), "Ann\tLee", "control character"},
     };
     for (const auto& c : cases) {
         const std::string file = path("db.ov");
         std::filesystem::remove(file);
-        if (!c.bytes.empty()) writeBytes(file, c.bytes);
+        if (!c.bytes.empty()) writeFile(file, c.bytes);
         ovdb::ParsedDate date;
         std::string error;
         ASSERT_TRUE(ovdb::parseDate("1970-01-01", &date, &error));
@@ -153,7 +158,7 @@ TEST_F(OvdbFiles, AddRefusesAndLeavesTheFile) {
         if (c.bytes.empty()) {
             EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
         } else {
-            EXPECT_EQ(readBytes(file), c.bytes) << c.what;
+            EXPECT_EQ(readFile(file), c.bytes) << c.what;
         }
         EXPECT_LE(files().size(), 1u) << c.what << ": a temporary file was left";
     }
@@ -217,8 +222,8 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
 // The notifier's reader takes OS/2 names: C: is the home folder, Z: the
 // root folder. A file in either is listed.
 TEST_F(OvdbFiles, FilesAreReachedThroughTheirDrive) {
-    const std::string inHome = (dir / "home" / "My Folder" / "db.ov").string();
-    std::filesystem::create_directories(dir / "home" / "My Folder");
+    const std::string inHome = home + "/My Folder/db.ov";
+    folder("My Folder");
     std::string name, error, out;
     for (const std::string& file : {inHome, path("db.ov")}) {
         ASSERT_TRUE(ovdb::createDatabase(file, &error)) << error;
@@ -235,7 +240,7 @@ TEST_F(OvdbFiles, FilesAreReachedThroughTheirDrive) {
 }
 
 TEST_F(OvdbFiles, ListNamesTheProblemOfABadFile) {
-    writeBytes(path("bad.ov"), header(3) + record("A", 1, 0, '\0'));
+    writeFile(path("bad.ov"), databaseHeader(3) + databaseRecord("A", 1, 0, '\0'));
     std::string out, error;
     EXPECT_FALSE(ovdb::listDatabase(path("bad.ov"), false, &out, &error));
     EXPECT_EQ(error, "malformed database: the file ends within record 2 of 3");
