@@ -7,38 +7,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Database.h"
+#include "ovtest_database.h"
 
 namespace {
 
-void putLittleEndian32(std::string& bytes, size_t offset, ULONG value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 // A database of 1024 people with birthdays spread over the year, in a
-// temporary folder that lives as long as the benchmark program.
+// temporary home that lives as long as the benchmark program.
 class FullDatabase {
   public:
-    FullDatabase() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ov-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir_ = pattern;
-        path_ = (dir_ / "full.ov").string();
-
-        std::string bytes(DB_HEADER_SIZE + MAX_BIRTHDAYS * DB_RECORD_SIZE, '\0');
-        bytes.replace(0, 5, "OV100");
-        putLittleEndian32(bytes, DB_MAGIC_SIZE, MAX_BIRTHDAYS);
+    FullDatabase() : home_("notifier_bench") {
+        path_ = home_.root() + "/full.ov";
+        // The address book's own data after the fields the notifier reads.
+        ovtest::Bytes background(DB_RECORD_SIZE, '\0');
+        for (size_t b = DB_NOTIFY_OFFSET + 4; b < DB_RECORD_SIZE; ++b)
+            background[b] = static_cast<char>(b);
+        std::vector<ovtest::Bytes> records;
         unsigned seed = 12345;
         for (int i = 0; i < MAX_BIRTHDAYS; ++i) {
-            const size_t record = DB_HEADER_SIZE + static_cast<size_t>(i) * DB_RECORD_SIZE;
-            for (size_t b = DB_NOTIFY_OFFSET + 4; b < DB_RECORD_SIZE; ++b)
-                bytes[record + b] = static_cast<char>(b);
             std::string name;
             const int length = 8 + i % 40;
             for (int c = 0; c < length; ++c) {
@@ -46,18 +35,15 @@ class FullDatabase {
                 const char letter = static_cast<char>('a' + (seed >> 16) % 26);
                 name += (c == 0 || (seed >> 8) % 7 == 0) ? static_cast<char>(letter - 'a' + 'A') : letter;
             }
-            bytes.replace(record + DB_NAME_OFFSET, name.size(), name);
             seed = seed * 1103515245 + 12345;
-            putLittleEndian32(bytes, record + DB_BIRTHDAY_OFFSET, 2415021 + (seed >> 8) % 40000);
-            putLittleEndian32(bytes, record + DB_NOTIFY_OFFSET, i % 3 == 0);
+            records.push_back(ovtest::databaseRecord(name, 2415021 + (seed >> 8) % 40000, i % 3 == 0, background));
         }
-        std::ofstream(path_, std::ios::binary) << bytes;
+        ovtest::writeFile(path_, ovtest::database(records));
     }
-    ~FullDatabase() { std::filesystem::remove_all(dir_); }
     const std::string& path() const { return path_; }
 
   private:
-    std::filesystem::path dir_;
+    ovtest::TempHome home_;
     std::string path_;
 };
 

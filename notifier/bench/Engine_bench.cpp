@@ -12,21 +12,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "BirthdayList.h"
 #include "Calendar.h"
 #include "Engine.h"
+#include "EngineWindow.h"
 #include "Settings.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2win.h"
+#include "ovtest.h"
 
 namespace {
 
-const ULONG idTestDialog = 900;
-const ULONG idList = 1000;
 const LONG listSize = MAX_BIRTHDAYS;
 
 HWND frame = NULLHANDLE;
@@ -129,24 +128,18 @@ BENCHMARK(BM_NotificationPass)->Arg(365)->Arg(22);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dir[] = "/tmp/engine_bench.XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    const std::filesystem::path home(dir);
-    std::filesystem::create_directories(home / "config");
-    std::filesystem::create_directories(home / "runtime");
-    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-    setenv("HOME", dir, 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    // A home of its own, so the drive mapping and the profile never touch
+    // the real one; headless windows, no sound.
+    ovtest::TempHome home("notifier_engine_bench");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     HAB hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, "EngineTestClient", clientProc, CS_SIZEREDRAW, 0);
-    frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, idTestDialog, nullptr);
+    WinRegisterClass(hab, ENGINE_WINDOW_CLASS, clientProc, CS_SIZEREDRAW, 0);
+    frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, ENGINE_WINDOW_DIALOG, nullptr);
     client = WinWindowFromID(frame, FID_CLIENT);
-    listBox = WinWindowFromID(client, idList);
+    listBox = WinWindowFromID(client, IDL_BIRTHDAYS);
     if (!listBox) {
         std::fprintf(stderr, "notifier_engine_bench: no list box\n");
         return 1;
@@ -160,7 +153,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     WinDestroyWindow(frame);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
     return 0;
 }

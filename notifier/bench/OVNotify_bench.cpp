@@ -13,6 +13,9 @@
 // started in turn, round after round; each benchmark reports its medians and
 // their ratios to the minimal window's.
 
+// Before Xlib, whose macros clash with names in GoogleTest.
+#include "ovtest.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
@@ -47,19 +50,14 @@ struct Result {
     double rssKiB = 0;
 };
 
+// The temporary home the programs run in, with the sample database and a
+// profile: window shown normally, no notification day.
 std::string home;
 
-void prepareHome() {
-    if (!home.empty()) return;
-    char dir[] = "/tmp/ovnotify-bench-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    home = dir;
+void prepareHome(const ovtest::TempHome& temp) {
+    home = temp.home();
     fs::copy_file(OVNOTIFY_SAMPLE, home + "/sample.ov");
-    fs::create_directories(home + "/.config/os2");
-    std::ofstream ini(home + "/.config/os2/OS2.INI");
-    ini << "[OVNotify]\noptions = 0\ndays = 0\n";
-    fs::create_directories(home + "/run");
-    fs::permissions(home + "/run", fs::perms::owner_all);
+    ovtest::writeFile(temp.config() + "/os2/OS2.INI", "[OVNotify]\noptions = 0\ndays = 0\n");
 }
 
 long rssKiB(pid_t pid) {
@@ -103,9 +101,6 @@ Result measureOnce(Display* d, const Program& p) {
     auto started = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (chdir(home.c_str()) != 0) _exit(127);
         std::vector<char*> argv{const_cast<char*>(p.path.c_str())};
@@ -145,7 +140,6 @@ void takeSamples(const std::vector<const Program*>& programs, int rounds) {
         sampleError = "needs an X display (run under xvfb-run)";
         return;
     }
-    prepareHome();
     for (const Program* p : programs)
         measureOnce(d, *p);  // warm-up: libraries and fonts in the page cache
     for (int round = 0; round < rounds && sampleError.empty(); ++round)
@@ -196,6 +190,8 @@ const char* const mainTitle = "Orvendel Birthday Notification";
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    ovtest::TempHome temp("notifier_startup_bench");
+    prepareHome(temp);
     // The minimal window gets the size of the notifier's main window; a
     // second one also shows a list of texts, as the notifier's window does.
     const std::string width = OVNOTIFY_WINDOW_WIDTH, height = OVNOTIFY_WINDOW_HEIGHT;
@@ -215,6 +211,5 @@ int main(int argc, char** argv) {
             ->Iterations(rounds);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!home.empty()) fs::remove_all(home);
     return 0;
 }

@@ -90,8 +90,8 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
     return result;
 }
 
-int runShell(const std::string& command, std::string* output) {
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+int runShell(const std::string& command, std::string* output, bool errorsToo) {
+    std::FILE* pipe = popen((errorsToo ? command + " 2>&1" : command).c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[512];
     std::string text;

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,9 +119,10 @@ struct RunResult {
 RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // Runs a command line with /bin/sh; its exit status (-1 when a signal ended
-// it) and, when output is given, what it printed on standard output and
-// error.
-int runShell(const std::string& command, std::string* output = nullptr);
+// it) and, when output is given, what it printed on standard output and,
+// with errorsToo, on standard error (which otherwise goes where the test's
+// own goes).
+int runShell(const std::string& command, std::string* output = nullptr, bool errorsToo = true);
 // The text quoted for the shell.
 std::string shellQuote(const std::string& text);
 // Whether the program is in PATH.
@@ -130,5 +132,8 @@ bool haveProgram(const std::string& name);
 // passed (false). Tests wait for what they expect instead of guessing how
 // long a busy machine takes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs = 20);
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout, int pollMs = 20) {
+    return waitFor(condition, static_cast<int>(timeout.count()), pollMs);
+}
 
 }  // namespace ovtest

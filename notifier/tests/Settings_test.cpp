@@ -14,6 +14,7 @@
 #include "os2prf.h"
 #include "os2resdata.h"
 #include "os2win.h"
+#include "ovtest.h"
 
 namespace {
 
@@ -44,26 +45,13 @@ std::set<std::string> keysOf(PCSZ app) {
     return keys;
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ovtest::HomeTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ovnotify-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        for (const char* sub : {"/config", "/run"})
-            ASSERT_EQ(::mkdir((root + sub).c_str(), 0700), 0);
-        ::setenv("HOME", root.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        HomeTest::SetUp();
         std::memset(&settings, 0, sizeof(settings));
     }
 
-    void TearDown() override {
-        std::string command = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string root;
     NotifySettings settings;
 };
 
@@ -166,10 +154,6 @@ class SaveSettingsTest : public SettingsTest {
   protected:
     static void SetUpTestSuite() {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        char runtime[] = "/tmp/ovnotify-settings-run-XXXXXX";
-        ASSERT_NE(::mkdtemp(runtime), nullptr);
-        runtimeDir = runtime;
-        ::setenv("XDG_RUNTIME_DIR", runtime, 1);
         os2RegisterResources(&frameResources);
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
@@ -177,8 +161,6 @@ class SaveSettingsTest : public SettingsTest {
     static void TearDownTestSuite() {
         WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
-        std::string command = "rm -rf '" + runtimeDir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
     }
 
     void SetUp() override {
@@ -201,12 +183,10 @@ class SaveSettingsTest : public SettingsTest {
 
     static HAB hab;
     static HMQ hmq;
-    static std::string runtimeDir;
     HWND frame = NULLHANDLE;
 };
 HAB SaveSettingsTest::hab = NULLHANDLE;
 HMQ SaveSettingsTest::hmq = NULLHANDLE;
-std::string SaveSettingsTest::runtimeDir;
 
 TEST_F(SaveSettingsTest, WritesTheSevenKeysAsDecimalText) {
     placeFrame(-4, 300);

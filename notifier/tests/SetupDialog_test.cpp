@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "MainWindow.h"
-#include "NotifierTestSupport.h"
+#include "NotifierTest.h"
 #include "OVNotifySetup.h"
 #include "os2dos.h"
 #include "os2dostest.h"
@@ -131,7 +131,7 @@ TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("options ") + c.options);
-        std::filesystem::remove(profileFile());
+        std::filesystem::remove(profile);
         setProfile("OVNotify", "options", c.options);
         setProfile("OVNotify", "notifyTime", "480");
         std::string shown;
@@ -158,14 +158,14 @@ TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition
             EXPECT_LE(std::abs(dialog.y - (frame.y + (frame.cy - dialog.cy) / 2)), 2);
         }
         for (const char* key : sevenKeys)
-            EXPECT_NE(profile("OVNotify", key), "<missing>") << key;
-        EXPECT_EQ(profile("OVNotify", "notifyTime"), "480");
-        EXPECT_EQ(profile("OVNotify", "options"), c.saved);
-        EXPECT_EQ(profile("OVNotify", "xWindow"), std::to_string(frame.x));
-        EXPECT_EQ(profile("OVNotify", "yWindow"), std::to_string(frame.y));
-        EXPECT_EQ(profile("OVNotify", "playNotify"), "");
-        EXPECT_EQ(profile("OVNotify", "playBirthday"), "");
-        EXPECT_EQ(profile("OVNotify", "days"), "1023");
+            EXPECT_NE(profileValue("OVNotify", key), "<missing>") << key;
+        EXPECT_EQ(profileValue("OVNotify", "notifyTime"), "480");
+        EXPECT_EQ(profileValue("OVNotify", "options"), c.saved);
+        EXPECT_EQ(profileValue("OVNotify", "xWindow"), std::to_string(frame.x));
+        EXPECT_EQ(profileValue("OVNotify", "yWindow"), std::to_string(frame.y));
+        EXPECT_EQ(profileValue("OVNotify", "playNotify"), "");
+        EXPECT_EQ(profileValue("OVNotify", "playBirthday"), "");
+        EXPECT_EQ(profileValue("OVNotify", "days"), "1023");
         EXPECT_EQ(mainWindow.settings.options, std::atoi(c.saved));
         EXPECT_EQ(mainWindow.settings.xWindow, frame.x);
         EXPECT_EQ(mainWindow.settings.yWindow, frame.y);
@@ -174,7 +174,7 @@ TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition
 
 TEST_F(SetupDialogTest, CancelChangesNeitherTheRecordNorTheProfile) {
     setProfile("OVNotify", "options", "8");
-    std::string before = readFile(profileFile());
+    std::string before = readFile(profile);
     NotifySettings record{}, after{};
     withProgram([&](HWND) {
         std::memcpy(&record, &mainWindow.settings, sizeof record);
@@ -189,7 +189,7 @@ TEST_F(SetupDialogTest, CancelChangesNeitherTheRecordNorTheProfile) {
         std::memcpy(&after, &mainWindow.settings, sizeof after);
     });
     EXPECT_EQ(std::memcmp(&record, &after, sizeof record), 0);
-    EXPECT_EQ(readFile(profileFile()), before);
+    EXPECT_EQ(readFile(profile), before);
 }
 
 TEST_F(SetupDialogTest, DefaultsRefillTheControlsOnlyAndOkayThenSavesThem) {
@@ -214,11 +214,11 @@ TEST_F(SetupDialogTest, DefaultsRefillTheControlsOnlyAndOkayThenSavesThem) {
     EXPECT_EQ(shown[0], "9.50 PM 011011 [C:\\SOUNDS\\SOON.WAV] [PARTY.CMD] 1010000000");
     EXPECT_EQ(shown[1], "7.00 AM 100100 [] [] 1111111111");
     EXPECT_EQ(optionsWhileOpen, 58);  // ~Defaults leaves the record alone
-    EXPECT_EQ(profile("OVNotify", "options"), "5");
-    EXPECT_EQ(profile("OVNotify", "days"), "1023");
-    EXPECT_EQ(profile("OVNotify", "notifyTime"), "420");
-    EXPECT_EQ(profile("OVNotify", "playNotify"), "");
-    EXPECT_EQ(profile("OVNotify", "playBirthday"), "");
+    EXPECT_EQ(profileValue("OVNotify", "options"), "5");
+    EXPECT_EQ(profileValue("OVNotify", "days"), "1023");
+    EXPECT_EQ(profileValue("OVNotify", "notifyTime"), "420");
+    EXPECT_EQ(profileValue("OVNotify", "playNotify"), "");
+    EXPECT_EQ(profileValue("OVNotify", "playBirthday"), "");
 }
 
 TEST_F(SetupDialogTest, TimeFieldShowsWhatWillBeStored) {
@@ -257,7 +257,7 @@ TEST_F(SetupDialogTest, TimeFieldShowsWhatWillBeStored) {
         if (c.shown) {
             EXPECT_EQ(shown, c.shown);
         }
-        EXPECT_EQ(profile("OVNotify", "notifyTime"), c.stored);
+        EXPECT_EQ(profileValue("OVNotify", "notifyTime"), c.stored);
     }
 }
 
@@ -302,9 +302,9 @@ TEST_F(SetupDialogTest, MissingFilesAreWarnedAboutAndSavedAsTyped) {
                                          ? "The specified notification playback file does not exist."
                                          : "The specified birthday playback or script file does not exist.");
         }
-        EXPECT_EQ(profile("OVNotify", "playNotify"), c.notifyFile);
-        EXPECT_EQ(profile("OVNotify", "playBirthday"), c.birthdayFile);
-        EXPECT_EQ(profile("OVNotify", "options"), c.run ? "21" : "5");
+        EXPECT_EQ(profileValue("OVNotify", "playNotify"), c.notifyFile);
+        EXPECT_EQ(profileValue("OVNotify", "playBirthday"), c.birthdayFile);
+        EXPECT_EQ(profileValue("OVNotify", "options"), c.run ? "21" : "5");
     }
 }
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -23,6 +22,7 @@
 #include "BirthdayList.h"
 #include "Calendar.h"
 #include "Engine.h"
+#include "EngineWindow.h"
 #include "Settings.h"
 #include "os2dos.h"
 #include "os2dostest.h"
@@ -33,8 +33,6 @@
 
 namespace {
 
-const ULONG idTestDialog = 900;
-const ULONG idList = 1000;
 const char* const notifyTitle = "Orvendel Birthday Notification";
 const HPOINTER testIcon = 0x77;
 // Program names that exist nowhere: the session observer sees the request,
@@ -113,9 +111,11 @@ DayNumber dayNumberOf(const Date& d) {
 class EngineTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         hab = WinInitialize(0);
         WinCreateMsgQueue(hab, 0);
-        WinRegisterClass(hab, "EngineTestClient", clientProc, CS_SIZEREDRAW, 0);
+        WinRegisterClass(hab, ENGINE_WINDOW_CLASS, clientProc, CS_SIZEREDRAW, 0);
     }
 
     void SetUp() override {
@@ -128,10 +128,10 @@ class EngineTest : public ::testing::Test {
         timerTicks = 0;
         people.reserve(MAX_BIRTHDAYS);  // entries never move: the list box holds their addresses
 
-        frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, idTestDialog, nullptr);
+        frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, ENGINE_WINDOW_DIALOG, nullptr);
         ASSERT_NE(frame, NULLHANDLE);
         client = WinWindowFromID(frame, FID_CLIENT);
-        listBox = WinWindowFromID(client, idList);
+        listBox = WinWindowFromID(client, IDL_BIRTHDAYS);
         ASSERT_NE(listBox, NULLHANDLE);
         ASSERT_EQ(WinQueryWindow(client, QW_OWNER), frame);
         WinSendMsg(frame, WM_SETICON, MPFROMLONG(testIcon), MPVOID);
@@ -946,24 +946,3 @@ TEST_F(EngineTest, ARollBelowMinusOneIsReportedAndTheEntryStillRolls) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // A home of our own, so the drive mapping and the profile never touch
-    // the real one.
-    char dir[] = "/tmp/engine_tests.XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    const std::filesystem::path home(dir);
-    std::filesystem::create_directories(home / "config");
-    std::filesystem::create_directories(home / "runtime");
-    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-    setenv("HOME", dir, 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return result;
-}

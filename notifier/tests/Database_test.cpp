@@ -5,63 +5,43 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Database.h"
 #include "os2dos.h"
 #include "os2dostest.h"
+#include "ovtest_database.h"
 
 namespace {
 
-using Bytes = std::string;
-
-Bytes le32(ULONG v) {
-    Bytes b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
-Bytes header(LONG count, Bytes magic = Bytes("OV100\0\0\0", 8)) {
-    return magic + le32(static_cast<ULONG>(count));
-}
+using ovtest::Bytes;
+using ovtest::databaseHeader;
 
 // A person record; the bytes the notifier does not use are filled with a
 // pattern, as the address book's own data would fill them.
 Bytes record(const Bytes& name, DayNumber birthday, ULONG notify = 0) {
-    Bytes r(DB_RECORD_SIZE, '\0');
-    for (size_t i = 0; i < r.size(); ++i)
-        r[i] = static_cast<char>(0x40 + i % 31);
-    r.replace(0, DB_NAME_SIZE, DB_NAME_SIZE, '\0');
-    r.replace(0, name.size(), name);
-    r.replace(DB_BIRTHDAY_OFFSET, 4, le32(birthday));
-    r.replace(DB_NOTIFY_OFFSET, 4, le32(notify));
-    return r;
+    Bytes pattern(DB_RECORD_SIZE, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(0x40 + i % 31);
+    return ovtest::databaseRecord(name, birthday, notify, pattern);
 }
 
-class DatabaseTest : public ::testing::Test {
+// The file names go through the platform's drive mapping, which the profile
+// can change: the test has a home and profile of its own.
+class DatabaseTest : public ovtest::HomeTest {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovdb-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        // The file names go through the platform's drive mapping, which the
-        // profile can change: give the test a home and profile of its own.
-        std::filesystem::create_directories(dir / "home" / ".config");
-        setenv("HOME", (dir / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "home" / ".config").c_str(), 1);
+        HomeTest::SetUp();
         os2SetClock(2023, 6, 15, 12, 0);
     }
     void TearDown() override {
         os2ClearClock();
-        std::filesystem::remove_all(dir);
+        HomeTest::TearDown();
     }
     std::string write(const Bytes& bytes) {
-        const std::string path = (dir / ("db" + std::to_string(files++) + ".ov")).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        const std::string path = home + "/db" + std::to_string(files++) + ".ov";
+        ovtest::writeFile(path, bytes);
         return path;
     }
     // The OS/2 name of a host file: Z: is the host's root folder.
@@ -82,7 +62,6 @@ class DatabaseTest : public ::testing::Test {
         std::free(list);
         return true;
     }
-    std::filesystem::path dir;
     int files = 0;
 };
 
@@ -96,25 +75,25 @@ TEST_F(DatabaseTest, MalformedFilesAreRefused) {
         {"seven bytes of magic", Bytes("OV100\0\0", 7)},
         {"magic without count", Bytes("OV100\0\0\0", 8)},
         {"three bytes of count", Bytes("OV100\0\0\0\0\0\0", 11)},
-        {"magic followed by a digit", header(0, Bytes("OV1000\0\0", 8))},
-        {"magic followed by a space", header(0, Bytes("OV100 \0\0", 8))},
-        {"magic in lower case", header(0, Bytes("ov100\0\0\0", 8))},
-        {"first four characters of the magic", header(0, Bytes("OV10\0\0\0\0", 8))},
-        {"count -1", header(-1)},
-        {"count 1025", header(1025) + Bytes(1025 * DB_RECORD_SIZE, '\0')},
-        {"count far too large", header(0x7FFFFFFF)},
-        {"fewer records than count", header(3) + record("A", birthday) + record("B", birthday)},
-        {"last record one byte short", header(1) + record("A", birthday).substr(0, DB_RECORD_SIZE - 1)},
-        {"records without birthday, then the file ends", header(3) + record("A", 0) + record("B", 0)},
+        {"magic followed by a digit", databaseHeader(0, Bytes("OV1000\0\0", 8))},
+        {"magic followed by a space", databaseHeader(0, Bytes("OV100 \0\0", 8))},
+        {"magic in lower case", databaseHeader(0, Bytes("ov100\0\0\0", 8))},
+        {"first four characters of the magic", databaseHeader(0, Bytes("OV10\0\0\0\0", 8))},
+        {"count -1", databaseHeader(-1)},
+        {"count 1025", databaseHeader(1025) + Bytes(1025 * DB_RECORD_SIZE, '\0')},
+        {"count far too large", databaseHeader(0x7FFFFFFF)},
+        {"fewer records than count", databaseHeader(3) + record("A", birthday) + record("B", birthday)},
+        {"last record one byte short", databaseHeader(1) + record("A", birthday).substr(0, DB_RECORD_SIZE - 1)},
+        {"records without birthday, then the file ends", databaseHeader(3) + record("A", 0) + record("B", 0)},
     };
     for (const auto& c : cases) {
         std::vector<BirthdayEntry> entries;
         EXPECT_FALSE(read(write(c.bytes), &entries)) << c.what;
     }
     std::vector<BirthdayEntry> entries;
-    EXPECT_FALSE(read((dir / "missing.ov").string(), &entries)) << "missing file";
-    EXPECT_FALSE(read((dir / "missing" / "db.ov").string(), &entries)) << "missing folder";
-    EXPECT_FALSE(read(dir.string(), &entries)) << "a folder";
+    EXPECT_FALSE(read(home + "/missing.ov", &entries)) << "missing file";
+    EXPECT_FALSE(read(home + "/missing/db.ov", &entries)) << "missing folder";
+    EXPECT_FALSE(read(home, &entries)) << "a folder";
 }
 
 TEST_F(DatabaseTest, AcceptedFiles) {
@@ -124,17 +103,17 @@ TEST_F(DatabaseTest, AcceptedFiles) {
         Bytes bytes;
         std::vector<std::string> names;  // in list order
     } cases[] = {
-        {"count 0", header(0), {}},
-        {"any two bytes after the magic's NUL", header(1, Bytes("OV100\0\xFFx", 8)) + record("A", birthday), {"A"}},
-        {"no record has a birthday", header(2) + record("A", 0) + record("B", 0), {}},
+        {"count 0", databaseHeader(0), {}},
+        {"any two bytes after the magic's NUL", databaseHeader(1, Bytes("OV100\0\xFFx", 8)) + record("A", birthday), {"A"}},
+        {"no record has a birthday", databaseHeader(2) + record("A", 0) + record("B", 0), {}},
         {"records without birthday take no place",
-         header(5) + record("One", birthday) + record("Two", 0) + record("Three", birthday) + record("Four", 0) +
+         databaseHeader(5) + record("One", birthday) + record("Two", 0) + record("Three", birthday) + record("Four", 0) +
              record("Five", birthday),
          {"Five", "One", "Three"}},
         {"bytes after the last counted record",
-         header(1) + record("Kept", birthday) + record("Ignored", birthday) + "tail",
+         databaseHeader(1) + record("Kept", birthday) + record("Ignored", birthday) + "tail",
          {"Kept"}},
-        {"records after count 0 are ignored", header(0) + record("Ignored", birthday), {}},
+        {"records after count 0 are ignored", databaseHeader(0) + record("Ignored", birthday), {}},
     };
     for (const auto& c : cases) {
         std::vector<BirthdayEntry> entries;
@@ -148,7 +127,7 @@ TEST_F(DatabaseTest, AcceptedFiles) {
 
 TEST_F(DatabaseTest, EntriesTakeTheirFieldsFromTheRecords) {
     const Bytes longName(DB_NAME_SIZE, 'N');  // no NUL within the field
-    const Bytes bytes = header(4) + record("Today", dateToDayNumber(6, 15, 1980), 1) +
+    const Bytes bytes = databaseHeader(4) + record("Today", dateToDayNumber(6, 15, 1980), 1) +
                         record(longName, dateToDayNumber(2, 29, 10004), 0x100) +
                         record(Bytes(67, 'm'), dateToDayNumber(6, 16, -44), 0) + record("Leap", 2342042, 0);
     std::vector<BirthdayEntry> entries;
@@ -176,7 +155,7 @@ TEST_F(DatabaseTest, EntriesTakeTheirFieldsFromTheRecords) {
 }
 
 TEST_F(DatabaseTest, FileIsFoundByItsOs2Name) {
-    const std::string path = write(header(1) + record("Found", dateToDayNumber(3, 7, 1965)));
+    const std::string path = write(databaseHeader(1) + record("Found", dateToDayNumber(3, 7, 1965)));
     std::string name = os2Name(path);
     for (char& c : name) {
         if (c == '/') c = '\\';
@@ -191,7 +170,7 @@ TEST_F(DatabaseTest, FileIsFoundByItsOs2Name) {
 }
 
 TEST_F(DatabaseTest, FullDatabaseIsReadAndSorted) {
-    Bytes bytes = header(MAX_BIRTHDAYS);
+    Bytes bytes = databaseHeader(MAX_BIRTHDAYS);
     for (int i = 0; i < MAX_BIRTHDAYS; ++i) {
         const std::string name = (i % 2 ? "person " : "Person ") + std::to_string(i * 7919 % MAX_BIRTHDAYS);
         bytes += record(name, dateToDayNumber(1 + i % 12, 1 + i % 28, 1900 + i % 120), i % 3 == 0);

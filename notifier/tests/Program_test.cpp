@@ -22,6 +22,7 @@
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2prf.h"
+#include "ovtest.h"
 
 namespace {
 
@@ -61,24 +62,15 @@ void writeScript(const std::string& path, const std::string& body) {
     ASSERT_EQ(::chmod(path.c_str(), 0755), 0) << path;
 }
 
-class RunProgramTest : public ::testing::Test {
+class RunProgramTest : public ovtest::HomeTest {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ovnotify-program-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        home = root + "/home";
+        HomeTest::SetUp();
         driveD = root + "/drive-d";
-        for (const std::string& folder : {home, driveD, root + "/config", root + "/run"})
-            makeFolder(folder);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        makeFolder(driveD);
         // Command scripts would open a terminal emulator on a display.
         ::unsetenv("DISPLAY");
-        ::unsetenv("OS2CURDIR");
-        ASSERT_EQ(::chdir(root.c_str()), 0);
-        os2ResetDriveState();
+        ovtest::startIn(root);
         ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "D", driveD.c_str()));
 
         // C:\APPS\PARTY.EXE, D:\tools\cake.cmd, D:\BIRTHDAY.CMD and a
@@ -111,11 +103,7 @@ class RunProgramTest : public ::testing::Test {
 
     void TearDown() override {
         os2SetSessionObserver({});
-        // Leave the temporary folders before they go.
-        EXPECT_EQ(::chdir("/"), 0);
-        os2ResetDriveState();
-        std::string command = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        HomeTest::TearDown();
     }
 
     // The caller's drive and folders are as SetUp left them.
@@ -128,7 +116,7 @@ class RunProgramTest : public ::testing::Test {
         EXPECT_EQ(std::string(cwd), driveD + "/caller") << what;
     }
 
-    std::string root, home, driveD;
+    std::string driveD;
     std::vector<StartSeen> starts;
 };
 

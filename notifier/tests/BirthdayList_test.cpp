@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BirthdayList.h"
+#include "ReportTest.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2pmtest.h"
@@ -178,31 +179,7 @@ TEST_F(BirthdayListTest, EmptyListIsLeftAsItIs) {
 
 // A missing list is an internal error: reported, and after the user's No
 // the call returns without touching memory.
-class MissingListTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (getenv("XDG_RUNTIME_DIR") == nullptr) {
-            static char runtime[] = "/tmp/ovnotify-list-XXXXXX";
-            ASSERT_NE(mkdtemp(runtime), nullptr);
-            setenv("XDG_RUNTIME_DIR", runtime, 1);
-        }
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
-        os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& box) {
-            boxes.push_back(box);
-            return static_cast<ULONG>(MBID_NO);
-        });
-    }
-    void TearDown() override {
-        os2SetMessageBoxResponder({});
-        WinDestroyMsgQueue(hmq);
-    }
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
-    std::vector<Os2MessageBoxRecord> boxes;
-};
+using MissingListTest = ReportTest;
 
 TEST_F(MissingListTest, IsReportedAtLine664) {
     recomputeBirthdayList(nullptr, 3);

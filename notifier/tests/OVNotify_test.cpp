@@ -24,42 +24,26 @@
 #include "AskToClose.h"
 #include "MarkImage.h"
 #include "os2prf.h"
+#include "ovtest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ovtest::readFile;
 
 const char* const mainTitle = "Orvendel Birthday Notification";
 const char* const setupTitle = "Orvendel Notify Setup";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
+// What the command prints on standard output.
 std::string shell(const std::string& command) {
     std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
+    ovtest::runShell(command, &out, false);
     return out;
 }
 
-template <typename F>
-bool waitFor(F cond, std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return cond();
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    return ovtest::waitFor(condition, timeout, 50);
 }
 
 // The visible window of the process with exactly this title, 0 when there is
@@ -105,19 +89,12 @@ void clickAt(unsigned long window, int x, int y, int times = 1) {
           " click --repeat " + std::to_string(times) + " --delay 120 1");
 }
 
-class EndToEndTest : public testing::Test {
+class EndToEndTest : public ovtest::HomeTest {
   protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        char dir[] = "/tmp/ovnotify-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home = dir;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        fs::create_directories(home + "/run");
-        fs::permissions(home + "/run", fs::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+        HomeTest::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound from the tests
         unsetenv("QT_QPA_PLATFORM");
         fs::copy_file(OVNOTIFY_SAMPLE, home + "/sample.ov");
@@ -131,7 +108,7 @@ class EndToEndTest : public testing::Test {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (!home.empty()) fs::remove_all(home);
+        HomeTest::TearDown();
     }
 
     // Starts the program in the temporary home on "sample.ov".
@@ -177,7 +154,6 @@ class EndToEndTest : public testing::Test {
         return w;
     }
 
-    std::string home;
     std::string database;
     pid_t pid = -1;
 };

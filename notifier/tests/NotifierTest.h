@@ -1,7 +1,8 @@
 // What the in-process tests of OVNotify share: a temporary home with its own
 // user profile, a database written from a list of people, the test clock,
 // message boxes answered and recorded, and the program's entry point run
-// with something done while its window is up.
+// with something done while its window is up. The test program runs
+// headless: Qt's offscreen platform, SDL's dummy audio driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "os2pmtest.h"
 #include "os2win.h"
+#include "ovtest.h"
 
 // The date the tests run on (the clock is set to it, at 06:00, before the
 // default notification time of 07:00).
@@ -25,11 +27,10 @@ struct Person {
     int birthYear = 1970;
 };
 
-// Writes an address-book database (magic "OV100", count, 908-byte records)
-// with one record per person.
+// Writes an address-book database with one record per person.
 void writeDatabase(const std::string& path, const std::vector<Person>& people);
-void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);
+using ovtest::readFile;
+using ovtest::writeFile;
 
 // The main window while the program runs: its frame, client and controls.
 HWND mainFrame();
@@ -38,7 +39,7 @@ HWND mainControl(ULONG id);
 // The list box painted into a picture.
 QImage grabList();
 
-class NotifierTest : public testing::Test {
+class NotifierTest : public ovtest::HomeTest {
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -54,10 +55,8 @@ class NotifierTest : public testing::Test {
     int runWith(const std::vector<Person>& people, const std::function<void(HWND)>& whileRunning);
 
     void setProfile(const char* app, const char* key, const char* value);
-    std::string profile(const char* app, const char* key);  // "<missing>" when there is no such key
-    std::string profileFile() const;                        // the host path of OS2.INI
+    std::string profileValue(const char* app, const char* key);  // "<missing>" when there is no such key
 
-    std::string home;
     std::vector<Os2MessageBoxRecord> boxes;
     // How message boxes are answered; by default MBID_OK, assertion reports No.
     std::function<ULONG(const Os2MessageBoxRecord&)> answer;

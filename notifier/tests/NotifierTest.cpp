@@ -1,57 +1,48 @@
-#include "NotifierTestSupport.h"
+#include "NotifierTest.h"
+
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QTimer>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Calendar.h"
 #include "Engine.h"
 #include "OVNotifySetup.h"
 #include "Startup.h"
-#include "os2dos.h"
 #include "os2dostest.h"
 #include "os2prf.h"
+#include "ovtest_database.h"
 
 namespace {
 
-void put32(std::string& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
-}
+// The whole test program runs headless. The application exists before the
+// first test: the tests' own timers need it before the program's entry
+// point runs. Listing the tests needs none (and so leaves no font library
+// allocations behind at build time).
+class Headless : public testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_NE(WinInitialize(0), NULLHANDLE) << "the window system did not start";
+    }
+};
+
+testing::Environment* const headless = testing::AddGlobalTestEnvironment(new Headless);
 
 }  // namespace
 
 void writeDatabase(const std::string& path, const std::vector<Person>& people) {
-    std::string bytes(12 + 908 * people.size(), '\0');
-    std::memcpy(bytes.data(), "OV100", 5);
-    put32(bytes, 8, static_cast<uint32_t>(people.size()));
+    std::vector<ovtest::Bytes> records;
     DayNumber today = dateToDayNumber(testMonth, testDay, testYear);
-    for (size_t i = 0; i < people.size(); ++i) {
-        const Person& p = people[i];
+    for (const Person& p : people) {
         LONG month, day, year;
         dayNumberToDate(today + p.daysAway, &month, &day, &year);
-        size_t at = 12 + 908 * i;
-        std::memcpy(bytes.data() + at, p.name.c_str(), std::min<size_t>(p.name.size(), 67));
-        put32(bytes, at + 148, dateToDayNumber(month, day, p.birthYear));
-        put32(bytes, at + 152, p.notify ? 1 : 0);
+        records.push_back(ovtest::databaseRecord(p.name.substr(0, DB_NAME_SIZE - 1),
+                                                 dateToDayNumber(month, day, p.birthYear), p.notify ? 1 : 0));
     }
-    writeFile(path, bytes);
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    writeFile(path, ovtest::database(records));
 }
 
 HWND mainFrame() {
@@ -77,12 +68,7 @@ QImage grabList() {
 }
 
 void NotifierTest::SetUp() {
-    std::string dir = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/home-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    home = dir;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    os2ResetDriveState();
+    HomeTest::SetUp();
     restoreEngineStartState();
     os2SetClock(testYear, testMonth, testDay, 6, 0);
     boxes.clear();
@@ -98,8 +84,7 @@ void NotifierTest::SetUp() {
 void NotifierTest::TearDown() {
     os2SetMessageBoxResponder({});
     os2ClearClock();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    HomeTest::TearDown();
 }
 
 int NotifierTest::runNotifier(const std::vector<std::string>& args, const std::function<void(HWND)>& whileRunning) {
@@ -136,12 +121,8 @@ void NotifierTest::setProfile(const char* app, const char* key, const char* valu
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, app, key, value));
 }
 
-std::string NotifierTest::profile(const char* app, const char* key) {
+std::string NotifierTest::profileValue(const char* app, const char* key) {
     char buffer[256];
     PrfQueryProfileString(HINI_USERPROFILE, app, key, "<missing>", buffer, sizeof buffer);
     return buffer;
-}
-
-std::string NotifierTest::profileFile() const {
-    return home + "/.config/os2/OS2.INI";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "National.h"
+#include "ReportTest.h"
 #include "os2pmtest.h"
 #include "os2win.h"
 
@@ -199,48 +200,7 @@ TEST(DateToText, ExtremeValuesStayInsideTheBuffer) {
 
 // A missing buffer is an internal error: it is reported as an assertion
 // failure, and after the user's No the call returns without writing.
-class MissingBufferTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (::getenv("XDG_RUNTIME_DIR") == nullptr) {
-            char runtime[] = "/tmp/ovnotify-national-XXXXXX";
-            ASSERT_NE(::mkdtemp(runtime), nullptr);
-            runtimeDir = runtime;
-            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
-        }
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
-        os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& box) {
-            boxes.push_back(box);
-            return static_cast<ULONG>(MBID_NO);
-        });
-    }
-    void TearDown() override {
-        os2SetMessageBoxResponder({});
-        WinDestroyMsgQueue(hmq);
-        if (!runtimeDir.empty()) {
-            ::unsetenv("XDG_RUNTIME_DIR");
-            std::string command = "rm -rf '" + runtimeDir + "'";
-            EXPECT_EQ(std::system(command.c_str()), 0);
-        }
-    }
-
-    // The one report shown since the last call.
-    void expectReport(int line) {
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].title, "Assertion Failure");
-        EXPECT_EQ(boxes[0].text,
-                  "Assertion failure in OVNotify line " + std::to_string(line) + ".\n\nTerminate program?");
-        boxes.clear();
-    }
-
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
-    std::string runtimeDir;
-    std::vector<Os2MessageBoxRecord> boxes;
-};
+using MissingBufferTest = ReportTest;
 
 TEST_F(MissingBufferTest, IsReportedAndNothingIsWritten) {
     EXPECT_EQ(timeToText(nullptr, 7, 30, 1, ':'), nullptr);
