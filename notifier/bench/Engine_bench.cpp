@@ -71,10 +71,8 @@ void startWith(DayNumber today, DayNumber spacingNumerator, DayNumber spacingDen
     setClock(today, 9, 0);
     recomputeBirthdayList(people.data(), listSize);
     WinSendMsg(listBox, LM_DELETEALL, MPVOID, MPVOID);
-    for (BirthdayEntry& e : people) {
-        LONG index = LONGFROMMR(WinSendMsg(listBox, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP("x")));
-        WinSendMsg(listBox, LM_SETITEMHANDLE, MPFROMLONG(index), MPFROMP(&e));
-    }
+    for (BirthdayEntry& e : people)
+        appendBirthdayItem(listBox, &e);
     check();
 }
 

@@ -197,10 +197,8 @@ class EngineTest : public ::testing::Test {
     // array order, whose handle is the entry's address.
     void fillListBox(const std::vector<BirthdayEntry*>& order) {
         WinSendMsg(listBox, LM_DELETEALL, MPVOID, MPVOID);
-        for (BirthdayEntry* e : order) {
-            LONG i = LONGFROMMR(WinSendMsg(listBox, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP("x")));
-            WinSendMsg(listBox, LM_SETITEMHANDLE, MPFROMLONG(i), MPFROMP(e));
-        }
+        for (BirthdayEntry* e : order)
+            appendBirthdayItem(listBox, e);
     }
 
     std::vector<BirthdayEntry*> arrayOrder() {
