@@ -58,7 +58,8 @@ int loadSettings(NotifySettings* settings) {
     PrfQueryProfileString(HINI_USERPROFILE, APP, "playNotify", "", settings->playNotify, sizeof(settings->playNotify));
     PrfQueryProfileString(HINI_USERPROFILE, APP, "playBirthday", "", settings->playBirthday,
                           sizeof(settings->playBirthday));
-    settings->days = static_cast<ULONG>(PrfQueryProfileInt(HINI_USERPROFILE, APP, "days", static_cast<LONG>(defaultSettings.days)));
+    settings->days =
+        static_cast<ULONG>(PrfQueryProfileInt(HINI_USERPROFILE, APP, "days", static_cast<LONG>(defaultSettings.days)));
 
     CHAR text[16];
     PrfQueryProfileString(HINI_USERPROFILE, NATIONAL_APP, "iDate", "2", text, sizeof(text));

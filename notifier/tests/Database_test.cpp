@@ -104,11 +104,13 @@ TEST_F(DatabaseTest, AcceptedFiles) {
         std::vector<std::string> names;  // in list order
     } cases[] = {
         {"count 0", databaseHeader(0), {}},
-        {"any two bytes after the magic's NUL", databaseHeader(1, Bytes("OV100\0\xFFx", 8)) + record("A", birthday), {"A"}},
+        {"any two bytes after the magic's NUL",
+         databaseHeader(1, Bytes("OV100\0\xFFx", 8)) + record("A", birthday),
+         {"A"}},
         {"no record has a birthday", databaseHeader(2) + record("A", 0) + record("B", 0), {}},
         {"records without birthday take no place",
-         databaseHeader(5) + record("One", birthday) + record("Two", 0) + record("Three", birthday) + record("Four", 0) +
-             record("Five", birthday),
+         databaseHeader(5) + record("One", birthday) + record("Two", 0) + record("Three", birthday) +
+             record("Four", 0) + record("Five", birthday),
          {"Five", "One", "Three"}},
         {"bytes after the last counted record",
          databaseHeader(1) + record("Kept", birthday) + record("Ignored", birthday) + "tail",

@@ -100,11 +100,11 @@ std::vector<std::string> listFolder(const std::string& folder);
 // Programs -------------------------------------------------------------------
 
 struct RunOptions {
-    std::string folder;             // the working folder; empty: the test's own
-    const char* input = nullptr;    // the text on standard input; null: /dev/null
-    bool errorsToOutput = false;    // standard error into out, in order with standard output
+    std::string folder;           // the working folder; empty: the test's own
+    const char* input = nullptr;  // the text on standard input; null: /dev/null
+    bool errorsToOutput = false;  // standard error into out, in order with standard output
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    bool ignoreFileSizeSignal = false;                         // SIGXFSZ ignored: writes past the limit fail
+    bool ignoreFileSizeSignal = false;                        // SIGXFSZ ignored: writes past the limit fail
     std::vector<std::pair<std::string, std::string>> setEnv;  // variables set for the program alone
 };
 

@@ -25,8 +25,8 @@ class RcTest : public ovtest::HomeTest {
     RcRun compile(const std::string& script) {
         write("t.rc", script);
         RcRun r{0, {}};
-        r.status = ovtest::runShell(ovtest::shellQuote(OS2RC_PATH) + " -o " + ovtest::shellQuote(dir + "/out.cpp") + " " +
-                                        ovtest::shellQuote(dir + "/t.rc"),
+        r.status = ovtest::runShell(ovtest::shellQuote(OS2RC_PATH) + " -o " + ovtest::shellQuote(dir + "/out.cpp") +
+                                        " " + ovtest::shellQuote(dir + "/t.rc"),
                                     &r.output);
         return r;
     }

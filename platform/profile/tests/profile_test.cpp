@@ -536,7 +536,8 @@ TEST_F(ProfileTest, FolderIsCreatedAndFilePermissionsKept) {
     EXPECT_EQ(std::filesystem::status(profile).permissions(), perms::owner_read | perms::owner_write);
     std::filesystem::permissions(profile, perms::owner_read | perms::owner_write | perms::group_read);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "y"));
-    EXPECT_EQ(std::filesystem::status(profile).permissions(), perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(std::filesystem::status(profile).permissions(),
+              perms::owner_read | perms::owner_write | perms::group_read);
 
     // Without XDG_CONFIG_HOME (or with a relative one) it is $HOME/.config.
     setenv("XDG_CONFIG_HOME", "relative/config", 1);

@@ -188,8 +188,7 @@ TEST_F(PlayFileTest, RequestWithoutFlagsIsRefusedAndChangesNothing) {
 
 TEST_F(PlayFileTest, PlayWithoutFileNameOrFolderIsNotFound) {
     EXPECT_EQ(mciPlayFile(1, nullptr, PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
-    EXPECT_EQ(mciPlayFile(1, home.c_str(), PF_PLAY, nullptr, NULLHANDLE),
-              static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
+    EXPECT_EQ(mciPlayFile(1, home.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_FALSE(recordingExists());
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ovdb_folder.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "ovdb.h"
+#include "ovdb_folder.h"
 
 namespace {
 
@@ -141,7 +141,8 @@ TEST_F(OvdbFiles, AddRefusesAndLeavesTheFile) {
         {"no count", Bytes("OV100\0\0\0\1", 9), "Ann", "within the record count"},
         {"count too large", databaseHeader(1025), "Ann", "record count 1025"},
         {"negative count", databaseHeader(-2), "Ann", "record count -2"},
-        {"truncated record", databaseHeader(2) + databaseRecord("A", 1, 0, 'x') + "short", "Ann", "within record 2 of 2"},
+        {"truncated record", databaseHeader(2) + databaseRecord("A", 1, 0, 'x') + "short", "Ann",
+         "within record 2 of 2"},
         {"full database", full, "Ann", "full"},
         {"name of 68 bytes", databaseHeader(0), std::string(68, 'n'), "at most 67"},
         {"name with a tab", databaseHeader(0), "Ann\tLee", "control character"},
