@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BirthdayList.h"
-#include "ReportTest.h"
+#include "ReportFixture.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2pmtest.h"

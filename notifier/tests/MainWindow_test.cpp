@@ -11,7 +11,7 @@
 #include "Engine.h"
 #include "MainWindow.h"
 #include "MarkImage.h"
-#include "NotifierTest.h"
+#include "NotifierFixture.h"
 #include "OVNotifySetup.h"
 #include "os2dos.h"
 #include "os2dostest.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "National.h"
-#include "ReportTest.h"
+#include "ReportFixture.h"
 #include "os2pmtest.h"
 #include "os2win.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "MainWindow.h"
-#include "NotifierTest.h"
+#include "NotifierFixture.h"
 #include "OVNotifySetup.h"
 #include "os2dos.h"
 #include "os2dostest.h"

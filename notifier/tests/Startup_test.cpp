@@ -3,7 +3,7 @@
 // for line 104 lets the user end the program at once (exit code 1) or go on,
 // which returns 1 from the entry point.
 
-#include "NotifierTest.h"
+#include "NotifierFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "ovdb.h"
-#include "ovdb_folder.h"
+#include "ovdb_fixture.h"
 
 namespace {
 

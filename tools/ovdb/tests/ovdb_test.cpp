@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ovdb_folder.h"
+#include "ovdb_fixture.h"
 
 namespace {
 

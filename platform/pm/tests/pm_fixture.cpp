@@ -1,4 +1,4 @@
-#include "pmtest_fixture.h"
+#include "pm_fixture.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "NotifierTest.h"
+#include "NotifierFixture.h"
 
 #include <stdlib.h>
 
