@@ -126,9 +126,7 @@ TEST_F(OvdbFiles, AddKeepsEveryOtherByte) {
 }
 
 TEST_F(OvdbFiles, AddRefusesAndLeavesTheFile) {
-    Bytes full = databaseHeader(MAX_BIRTHDAYS);
-    for (int i = 0; i < MAX_BIRTHDAYS; ++i)
-        full += databaseRecord("P" + std::to_string(i), 2440588, 0, '\0');
+    const Bytes full = fullDatabase();
     struct {
         const char* what;
         Bytes bytes;  // empty: no file
@@ -148,20 +146,13 @@ TEST_F(OvdbFiles, AddRefusesAndLeavesTheFile) {
         {"name with a tab", databaseHeader(0), "Ann\tLee", "control character"},
     };
     for (const auto& c : cases) {
-        const std::string file = path("db.ov");
-        std::filesystem::remove(file);
-        if (!c.bytes.empty()) writeFile(file, c.bytes);
+        const std::string file = prepareFile(c.bytes);
         ovdb::ParsedDate date;
         std::string error;
         ASSERT_TRUE(ovdb::parseDate("1970-01-01", &date, &error));
         EXPECT_FALSE(ovdb::addPerson(file, c.name, date, false, &error)) << c.what;
         EXPECT_NE(error.find(c.problem), std::string::npos) << c.what << ": " << error;
-        if (c.bytes.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
-        } else {
-            EXPECT_EQ(readFile(file), c.bytes) << c.what;
-        }
-        EXPECT_LE(files().size(), 1u) << c.what << ": a temporary file was left";
+        expectUnchanged(file, c.bytes, c.what);
     }
 }
 

@@ -93,9 +93,7 @@ TEST_F(OvdbCli, BadUsage) {
 // Each error: a non-zero status, one line that names the problem, and the
 // file as it was.
 TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
-    Bytes full = databaseHeader(MAX_BIRTHDAYS);
-    for (int i = 0; i < MAX_BIRTHDAYS; ++i)
-        full += databaseRecord("P" + std::to_string(i), 2440588, 0, '\0');
+    const Bytes full = fullDatabase();
     const Bytes good = databaseHeader(1) + databaseRecord("Ann", 2440588, 1, 'a');
     struct {
         const char* what;
@@ -126,9 +124,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"create in a missing folder", "", {"create", "no/db.ov"}, "cannot create"},
     };
     for (const auto& c : cases) {
-        const std::string file = path("db.ov");
-        std::filesystem::remove(file);
-        if (!c.bytes.empty()) writeFile(file, c.bytes);
+        const std::string file = prepareFile(c.bytes);
         std::vector<std::string> args = c.args;
         for (std::string& a : args) {
             if (a.find(".ov") != std::string::npos || a == ".") a = path(a);
@@ -139,12 +135,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         EXPECT_EQ(r.err.rfind("ovdb: ", 0), 0u) << c.what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
-        if (c.bytes.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
-        } else {
-            EXPECT_EQ(readFile(file), c.bytes) << c.what;
-        }
-        EXPECT_LE(files().size(), 1u) << c.what << ": a temporary file was left";
+        expectUnchanged(file, c.bytes, c.what);
     }
 }
 
