@@ -45,10 +45,11 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
     RunResult result;
     if (argv.empty()) return result;
     // Output goes through files, so a program that writes much never blocks
-    // on a pipe nobody reads yet.
-    char pattern[] = "/tmp/ovtest-run-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return result;
-    const std::string folder = pattern;
+    // on a pipe nobody reads yet. They lie in the runtime folder, the test's
+    // own.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/run-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return result;
     const std::string outPath = folder + "/out", errPath = folder + "/err", inPath = folder + "/in";
     if (options.input != nullptr) writeFile(inPath, options.input);
 

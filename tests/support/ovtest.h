@@ -34,7 +34,8 @@ inline constexpr const char* kProgramRootVariable = "OVTEST_PROGRAM_ROOT";
 //   data/    XDG_DATA_HOME
 //   run/     XDG_RUNTIME_DIR, private to the user
 // It starts with a fresh drive state in its home folder (startIn). Made
-// inside the test program's own folder when there is one, else in /tmp.
+// inside the test program's own folder when there is one, else in TMPDIR or
+// /tmp.
 // The destructor gives the variables, the working folder and the drive state
 // back as they were and removes the folder.
 class TempHome {
