@@ -145,6 +145,16 @@ std::string dataHome() {
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::string configHome() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string mergedMenuFolder() {
+    const char* prefix = std::getenv("XDG_MENU_PREFIX");
+    std::string name = prefix && std::strchr(prefix, '/') == nullptr ? prefix : "";
+    return configHome() + "/menus/" + name + "applications-merged";
+}
+
 std::string os2NameOf(const std::string& hostPath) {
     std::string path = cleanPath(hostPath);
     std::string bestRoot;
