@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -573,9 +577,9 @@ TEST_F(Procedures, ObjectsOfARelativeDirectoryHoldItsFullName) {
     setDirectory("Orvendel");
     ASSERT_EQ(run(runInstallation).back(), "Installation complete.");
     std::string entry = readFile(home + "/Desktop/Orvendel/OVInstallObject.desktop");
-    EXPECT_NE(
-        entry.find("\nExec=" + dist + "/Orvendel/Install.exe \"C:\\\\\\\\media\\\\\\\\dist\\\\\\\\Orvendel\\\\\\\\\"\n"),
-        std::string::npos)
+    EXPECT_NE(entry.find("\nExec=" + dist +
+                         "/Orvendel/Install.exe \"C:\\\\\\\\media\\\\\\\\dist\\\\\\\\Orvendel\\\\\\\\\"\n"),
+              std::string::npos)
         << entry;
     EXPECT_NE(entry.find(";PARAMETERS=C:\\\\media\\\\dist\\\\Orvendel\\\\;"), std::string::npos) << entry;
     // The profile keeps the directory as typed.
@@ -649,6 +653,37 @@ TEST_F(Procedures, ReadmeViewerShowsTheFileWithLongLinesJoined) {
         WinLoadDlg(HWND_DESKTOP, logWindow, readmeDialogProc, NULLHANDLE, DLG_README, const_cast<char*>("Readme.txt"));
     ASSERT_NE(viewer, 0u);
     EXPECT_EQ(windowText(WinWindowFromID(viewer, IDM_README)), "(Unable to open Readme.txt .)");
+    WinDestroyWindow(viewer);
+}
+
+// The distribution's readme keeps to 70 columns, and the viewer shows them
+// whole at its own font: nothing to scroll sideways.
+TEST_F(Procedures, ReadmeViewerShowsTheReadmesSeventyColumnsWhole) {
+    std::string readme = readFile(OV_README);
+    ASSERT_FALSE(readme.empty());
+    std::size_t widest = 0;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        widest = std::max(widest, line.size());
+    }
+    EXPECT_EQ(widest, 70u);
+    writeFile(dist + "/Readme.txt", readme);
+
+    HWND viewer =
+        WinLoadDlg(HWND_DESKTOP, logWindow, readmeDialogProc, NULLHANDLE, DLG_README, const_cast<char*>("Readme.txt"));
+    ASSERT_NE(viewer, 0u);
+    os2RunLoopFor(50);
+    QPlainTextEdit* shown = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(widget);
+        if (edit && edit->isVisible()) shown = edit;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toPlainText().toStdString(), readme);
+    EXPECT_EQ(shown->horizontalScrollBar()->maximum(), 0)
+        << "the viewer shows " << shown->viewport()->width() << " of "
+        << QFontMetrics(shown->font()).horizontalAdvance(QString(70, u'M')) << " pixels";
     WinDestroyWindow(viewer);
 }
 

@@ -292,7 +292,7 @@ class InstallEndToEndTest : public ::testing::Test {
             [&] {
                 for (const std::string& w : windows(installerTitle)) {
                     if (seen.count(w)) continue;
-                    bool dialog = sized(w, 192, 96) || sized(w, 256, 160) || sized(w, 256, 108);
+                    bool dialog = sized(w, 192, 96) || sized(w, 348, 160) || sized(w, 256, 108);
                     if (cx ? sized(w, cx, cy) : !dialog) {
                         found = w;
                         return true;
@@ -382,7 +382,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     ASSERT_FALSE(log.empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     answerBox("view the readme", "Return");
-    std::string readme = waitForNewWindow(256, 160);
+    std::string readme = waitForNewWindow(348, 160);
     ASSERT_FALSE(readme.empty()) << "no readme viewer";
     pause(300);
     screenshot(readme, "readme-viewer.png");
