@@ -962,7 +962,7 @@ TEST_F(Procedures, TheScriptGoesToTheHomeWhenTheCurrentDriveIsNotTheUsers) {
     EXPECT_EQ(script(), expected);
     EXPECT_EQ(fs::exists("/RemoveOV.cmd"), rootScriptBefore);
     ASSERT_EQ(boxIds(), (std::vector<ULONG>{IDS_CONFIRMUNINSTALL, IDS_SHUTDOWN, IDS_RUNSCRIPTHOME}));
-    EXPECT_EQ(boxes[2].text, "You should run the script C:\\RemoveOV.cmd to complete the uninstall process.");
+    EXPECT_EQ(boxes[2].text, "You should run the script \\RemoveOV.cmd on drive C: to complete the uninstall process.");
 
     // Back on drive C:, the root of the current drive is the user's again.
     ASSERT_EQ(chdir(dist.c_str()), 0);
