@@ -182,6 +182,16 @@ std::string os2NameOf(const std::string& hostPath) {
     return std::string(1, bestDrive) + ":\\" + rest;
 }
 
+bool makeFolders(const std::string& path) {
+    struct stat st;
+    if (path.empty()) return false;
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
+    return ::mkdir(path.c_str(), 0755) == 0 ||
+           (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 bool writeFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
     std::size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);

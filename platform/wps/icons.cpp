@@ -81,15 +81,6 @@ bool recorded(const ObjectRecord* old, const std::string& path) {
     return std::any_of(old->made.begin(), old->made.end(), [&](const MadeItem& item) { return item.path == path; });
 }
 
-// Makes the folder and the folders above it.
-bool makeFolders(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
-    return ::mkdir(path.c_str(), 0755) == 0 || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-}
-
 }  // namespace
 
 std::vector<int> themeIconSizes(int imageSize) {

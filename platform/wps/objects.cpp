@@ -106,14 +106,6 @@ bool wasMade(const ObjectRecord* record, const std::string& path) {
     return false;
 }
 
-// Makes the folder and the folders above it.
-bool makeFolders(const std::string& path) {
-    if (path.empty() || isFolder(path)) return !path.empty();
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
-    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isFolder(path));
-}
-
 std::string parentOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);

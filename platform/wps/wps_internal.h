@@ -118,6 +118,8 @@ std::string mergedMenuFolder();
 // (the longest match); empty when no drive does.
 std::string os2NameOf(const std::string& hostPath);
 
+// Makes the folder and the folders above it; true when it is a folder.
+bool makeFolders(const std::string& path);
 // Writes the file through a temporary file in the same folder and a rename,
 // with the given permission bits.
 bool writeFileAtomic(const std::string& path, const std::string& content, unsigned mode);

@@ -381,6 +381,14 @@ class InstallEndToEndTest : public ::testing::Test {
         EXPECT_EQ(v.text, "") << file;
     }
 
+    // Closes the log window and then the installer, which ends normally.
+    void closeInstaller(const std::string& log, const std::string& main, pid_t installer) {
+        click(log, 4, 3, 48, 12);  // ~Close
+        ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
+        click(main, 56, 3, 48, 14);  // Close
+        EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "install.out");
+    }
+
     // In the main window: Uninstall as the type, the button, Yes, and OK to
     // the shutdown; the installer then starts the removal script.
     void uninstallFrom(const std::string& main, const std::string& shotPrefix) {
@@ -464,10 +472,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     ASSERT_TRUE(waitFor([&] { return gone(readme); }, 5000));
     pause(300);
     screenshot(log, "log-window-installed.png");
-    click(log, 4, 3, 48, 12);  // ~Close
-    ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
-    click(main, 56, 3, 48, 14);  // Close
-    EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "install.out");
+    closeInstaller(log, main, installer);
 
     // The files: exactly what the data file lists, as in the distribution.
     std::vector<std::string> listed = listedFiles(dist / "Install.dat");
@@ -573,10 +578,7 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     answerBox("decline the readme", "Escape");
     pause(300);
     screenshot(log, "blanks-log-window-installed.png");
-    click(log, 4, 3, 48, 12);  // ~Close
-    ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
-    click(main, 56, 3, 48, 14);  // Close
-    EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "install.out");
+    closeInstaller(log, main, installer);
     EXPECT_EQ(filesBelow(suite), listedFiles(dist / "Install.dat"));
 
     // The entries: on the desktop and in the application menu, each valid,
