@@ -15,6 +15,11 @@
 // platform layer; double quotes group names with blanks. "%" has no special
 // meaning.
 //
+// When the platform layer runs a temporary copy of this program (the one
+// beside the installer is gone once an uninstallation has deleted it), the
+// variable OS2CMDCOPY names the copy, and the copy removes itself at once:
+// the running program needs no file, and nothing of it stays behind.
+//
 // A script is read a line at a time, opening the file anew for every line,
 // so a script that deletes itself ends with a report that it cannot be
 // found, as its own last lines may announce. Lines end in CR LF or LF; a
@@ -332,9 +337,8 @@ int programCommand(const std::string& line) {
     std::string last = name.substr(name.find_last_of("\\/:") == std::string::npos ? 0 : name.find_last_of("\\/:") + 1);
     std::string program;
     if (upper(last) == "CMD.EXE" || upper(last) == "CMD") {
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) program.assign(self, static_cast<size_t>(n));
+        // This very program, also when its file has been removed.
+        program = "/proc/self/exe";
     } else {
         program = os2FindProgram(name.c_str());
     }
@@ -480,9 +484,24 @@ int interactive() {
     return exitRequested ? exitCode : result;
 }
 
+// Removes the temporary copy that OS2CMDCOPY names, when that copy is this
+// very program; programs started from here do not see the variable.
+void removeTemporaryCopy() {
+    const char* named = std::getenv("OS2CMDCOPY");
+    if (named == nullptr) return;
+    std::string copy = named;
+    unsetenv("OS2CMDCOPY");
+    struct stat file, running;
+    if (stat(copy.c_str(), &file) == 0 && stat("/proc/self/exe", &running) == 0 && file.st_dev == running.st_dev &&
+        file.st_ino == running.st_ino) {
+        unlink(copy.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    removeTemporaryCopy();
     if (argc < 2) return interactive();
     std::string first = argv[1];
     std::string line;

@@ -28,10 +28,11 @@ struct Outcome {
 
 class CommandProcessor : public ovtest::HomeTest {
   protected:
-    // Runs os2cmd with the arguments in folder (below home), its input from
-    // the text given (none: /dev/null).
-    Outcome run(const std::vector<std::string>& args, const std::string& folder = "", const char* input = nullptr) {
-        std::vector<std::string> argv{OS2CMD_PATH};
+    // Runs os2cmd (or the copy of it given) with the arguments in folder
+    // (below home), its input from the text given (none: /dev/null).
+    Outcome run(const std::vector<std::string>& args, const std::string& folder = "", const char* input = nullptr,
+                const std::string& program = OS2CMD_PATH) {
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         ovtest::RunOptions options;
         options.folder = home + "/" + folder;
@@ -228,6 +229,29 @@ TEST_F(CommandProcessor, CommandLineForms) {
     Outcome r = run({}, "", "ECHO one\nEXIT 4\nECHO two\n");
     EXPECT_EQ(r.output, "one\n");
     EXPECT_EQ(r.status, 4);
+}
+
+// A temporary copy named in OS2CMDCOPY removes itself when it runs, and
+// the programs it starts do not see the variable; a variable naming any
+// other file removes nothing.
+TEST_F(CommandProcessor, ATemporaryCopyRemovesItself) {
+    put("show-copy", "#!/bin/sh\necho \"[${OS2CMDCOPY-none}]\"\n", 0755);
+    const std::string copy = runtime + "/os2cmd.copy";
+    std::filesystem::copy_file(OS2CMD_PATH, copy);
+    chmod(copy.c_str(), 0700);
+
+    setenv("OS2CMDCOPY", OS2CMD_PATH, 1);
+    Outcome r = run({"/C", "show-copy"}, "", nullptr, copy);
+    EXPECT_EQ(r.output, "[none]\n");
+    EXPECT_TRUE(exists(copy));
+    EXPECT_TRUE(exists(OS2CMD_PATH));
+
+    setenv("OS2CMDCOPY", copy.c_str(), 1);
+    r = run({"/C", "show-copy"}, "", nullptr, copy);
+    unsetenv("OS2CMDCOPY");
+    EXPECT_EQ(r.output, "[none]\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(exists(copy));
 }
 
 // The way the installer ends: CMD.EXE "/C\RemoveOV.cmd" in a new session
