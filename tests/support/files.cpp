@@ -35,10 +35,17 @@ void writeFile(const std::string& path, const std::string& bytes, mode_t mode) {
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void expectValidDesktopEntry(const std::string& path) {
+    std::string output;
+    EXPECT_EQ(runShell("desktop-file-validate " + shellQuote(path), &output), 0) << path << "\n" << output;
+    EXPECT_EQ(output, "") << path;
 }
 
 RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options) {

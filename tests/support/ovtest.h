@@ -95,8 +95,11 @@ class HomeTest : public testing::Test {
 std::string readFile(const std::string& path);
 // Writes the file whole, making its folders, with the permission bits.
 void writeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
-// The names in a folder, sorted.
+// The names in a folder, sorted; none when there is no such folder.
 std::vector<std::string> listFolder(const std::string& folder);
+// desktop-file-validate accepts the desktop entry: exit status 0 and not a
+// word said.
+void expectValidDesktopEntry(const std::string& path);
 
 // Programs -------------------------------------------------------------------
 

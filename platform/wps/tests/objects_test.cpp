@@ -19,6 +19,7 @@
 #include "os2dos.h"
 #include "os2prf.h"
 #include "os2wps.h"
+#include "ovtest.h"
 #include "wps_internal.h"
 
 namespace fs = std::filesystem;
@@ -26,89 +27,22 @@ using namespace os2wps;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ovtest::haveProgram;
+using ovtest::listFolder;
+using ovtest::readFile;
+using ovtest::shellQuote;
+using ovtest::writeFile;
 
-void writeFile(const std::string& path, const std::string& text,
-               fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    fs::permissions(path, perms);
-}
-
-// Runs a shell command; its exit status and everything it printed.
-int runCommand(const std::string& command, std::string* output) {
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[512];
-    output->clear();
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output->append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool haveProgram(const char* name) {
-    std::string output;
-    return runCommand(std::string("command -v ") + name, &output) == 0;
-}
-
-// desktop-file-validate accepts the file: exit 0 and not a word.
-void expectValid(const std::string& path) {
-    std::string output;
-    EXPECT_EQ(runCommand("desktop-file-validate " + shellQuote(path), &output), 0) << path << "\n" << output;
-    EXPECT_EQ(output, "") << path;
-}
-
-std::vector<std::string> listFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class WpsHome : public ::testing::Test {
+class WpsHome : public ovtest::HomeTest {
   protected:
-    std::string root, home, config, data, desktop;
+    std::string desktop;
 
     void SetUp() override {
-        char pattern[] = "/tmp/wps-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        home = root + "/home";
-        config = root + "/config";
-        data = root + "/data";
+        HomeTest::SetUp();
         desktop = home + "/Desktop";
-        fs::create_directories(home);
-        fs::create_directories(root + "/run");
-        fs::permissions(root + "/run", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        unsetenv("XDG_DESKTOP_DIR");
-        // Keep helper programs away from the real session's services.
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         // Relative OS/2 names resolve on drive C:, the home folder.
         ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
         ASSERT_EQ(DosSetCurrentDir("C:\\"), NO_ERROR);
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     bool recorded(const char* id) {
@@ -120,7 +54,7 @@ class WpsHome : public ::testing::Test {
 // The command a setup string maps to, with $HOME for the home folder.
 TEST_F(WpsHome, ProgramSetupMapsToCommandTable) {
     fs::create_directories(home + "/Orvendel");
-    writeFile(home + "/Orvendel/Present", "#!/bin/sh\n", fs::perms::owner_all);
+    writeFile(home + "/Orvendel/Present", "#!/bin/sh\n", 0700);
     writeFile(home + "/Orvendel/Present.png", "png");
     struct Case {
         const char* setup;
@@ -244,7 +178,7 @@ TEST_F(WpsHome, FolderAndProgramEntriesAreValidAndUpdatedInPlace) {
     EXPECT_NE(directory.find("\nIcon=" + home + "/Orvendel/OVFolder.ico\n"), std::string::npos) << directory;
     EXPECT_NE(directory.find("\nX-OS2-IconOpen=" + home + "/Orvendel/OVFolder_A.ico\n"), std::string::npos);
     EXPECT_NE(directory.find("view styles=NONGRID"), std::string::npos);
-    expectValid(folderPath + "/.directory");
+    ovtest::expectValidDesktopEntry(folderPath + "/.directory");
 
     char location[256];
     ASSERT_TRUE(WinQueryObjectPath(folder, location, sizeof location));
@@ -265,7 +199,7 @@ TEST_F(WpsHome, FolderAndProgramEntriesAreValidAndUpdatedInPlace) {
     EXPECT_NE(entry.find("\nX-OS2-SetupString=OBJECTID=<OVInstallObject>;EXENAME=C:\\\\Orvendel\\\\Install.exe;"),
               std::string::npos);
     EXPECT_TRUE((fs::status(entryPath).permissions() & fs::perms::owner_exec) != fs::perms::none);
-    expectValid(entryPath);
+    ovtest::expectValidDesktopEntry(entryPath);
 
     HOBJECT doc = WinCreateObject("WPProgram", "Orvendel\nUser's Guide",
                                   "OBJECTID=<OVDocObject>;EXENAME=explore.exe;PROGTYPE=PM;PARAMETERS=-q "
@@ -275,7 +209,7 @@ TEST_F(WpsHome, FolderAndProgramEntriesAreValidAndUpdatedInPlace) {
     std::string docEntry = readFile(folderPath + "/OVDocObject.desktop");
     EXPECT_NE(docEntry.find("\nExec=xdg-open file://" + home + "/Orvendel/doc/Orvendel.html\n"), std::string::npos)
         << docEntry;
-    expectValid(folderPath + "/OVDocObject.desktop");
+    ovtest::expectValidDesktopEntry(folderPath + "/OVDocObject.desktop");
 
     std::vector<std::string> before = listFolder(folderPath);
     // The same objects again: same handles, same files, nothing added.
@@ -294,7 +228,7 @@ TEST_F(WpsHome, FolderAndProgramEntriesAreValidAndUpdatedInPlace) {
     EXPECT_NE(updated.find("\nExec=" + home + "/Orvendel/Install \"D:\\\\\\\\x\"\n"), std::string::npos) << updated;
     EXPECT_NE(updated.find("\nPath=" + home + "/Orvendel\n"), std::string::npos);
     EXPECT_EQ(listFolder(folderPath), before);
-    expectValid(entryPath);
+    ovtest::expectValidDesktopEntry(entryPath);
 
     // Without the update option an existing object is not made again.
     EXPECT_EQ(WinCreateObject("WPProgram", "X", installSetup, location, CO_FAILIFEXISTS), 0u);
@@ -310,7 +244,7 @@ TEST_F(WpsHome, ForeignFilesAreNeverOverwrittenOrRemoved) {
     EXPECT_EQ(readFile(desktop + "/OVNotifyObject.desktop"), "[Desktop Entry]\nType=Link\nName=Mine\nURL=https://x\n");
     std::string entry = readFile(desktop + "/OVNotifyObject-2.desktop");
     EXPECT_NE(entry.find("\nExec=" + home + "/Orvendel/OVNotify %f\n"), std::string::npos) << entry;
-    expectValid(desktop + "/OVNotifyObject-2.desktop");
+    ovtest::expectValidDesktopEntry(desktop + "/OVNotifyObject-2.desktop");
 
     EXPECT_TRUE(WinDestroyObject(notify));
     EXPECT_EQ(listFolder(desktop), std::vector<std::string>{"OVNotifyObject.desktop"});
@@ -398,7 +332,7 @@ TEST_F(WpsHome, AssociationFilterRegistersAndUnregistersAFileType) {
     }
     // The program is installed before its object is made (GLib ignores
     // entries whose program is missing).
-    writeFile(home + "/Orvendel/Orvendel", "#!/bin/sh\n", fs::perms::owner_all);
+    writeFile(home + "/Orvendel/Orvendel", "#!/bin/sh\n", 0700);
     HOBJECT program =
         WinCreateObject("WPProgram", "Orvendel",
                         "OBJECTID=<OrvendelObject>;ASSOCFILTER=*.ov;EXENAME=C:\\Orvendel\\Orvendel.exe;PROGTYPE=PM",
@@ -407,14 +341,14 @@ TEST_F(WpsHome, AssociationFilterRegistersAndUnregistersAFileType) {
     std::string entry = readFile(desktop + "/OrvendelObject.desktop");
     EXPECT_NE(entry.find("\nMimeType=application/x-os2-ov;\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nExec=" + home + "/Orvendel/Orvendel %f\n"), std::string::npos) << entry;
-    expectValid(desktop + "/OrvendelObject.desktop");
+    ovtest::expectValidDesktopEntry(desktop + "/OrvendelObject.desktop");
 
     std::string package = data + "/mime/packages/os2-OrvendelObject.xml";
     EXPECT_NE(readFile(package).find("<glob pattern=\"*.ov\"/>"), std::string::npos);
     EXPECT_NE(readFile(data + "/mime/globs2").find("application/x-os2-ov:*.ov"), std::string::npos);
     std::string copy = data + "/applications/os2-OrvendelObject.desktop";
     EXPECT_NE(readFile(copy).find("\nMimeType=application/x-os2-ov;\n"), std::string::npos);
-    expectValid(copy);
+    ovtest::expectValidDesktopEntry(copy);
     EXPECT_NE(readFile(data + "/applications/mimeinfo.cache").find("application/x-os2-ov=os2-OrvendelObject.desktop;"),
               std::string::npos);
 
@@ -422,9 +356,9 @@ TEST_F(WpsHome, AssociationFilterRegistersAndUnregistersAFileType) {
         // GLib sees the type of a database file and the program for it.
         writeFile(home + "/Friends.OV", "OV100");
         std::string output;
-        runCommand("gio info -a standard::content-type " + shellQuote(home + "/Friends.OV"), &output);
+        ovtest::runShell("gio info -a standard::content-type " + shellQuote(home + "/Friends.OV"), &output);
         EXPECT_NE(output.find("application/x-os2-ov"), std::string::npos) << output;
-        runCommand("gio mime application/x-os2-ov", &output);
+        ovtest::runShell("gio mime application/x-os2-ov", &output);
         EXPECT_NE(output.find("os2-OrvendelObject.desktop"), std::string::npos) << output;
     }
 
@@ -472,10 +406,10 @@ std::vector<std::string> filesBelow(const std::string& folder) {
 // of the folder object they stand in, and bring their icons into the user's
 // icon theme; destroying the objects takes all of it away again.
 TEST_F(WpsHome, MenuEntriesAndThemeIconsComeAndGoWithTheObjects) {
-    writeFile(home + "/Orvendel/OVNotify", "#!/bin/sh\n", fs::perms::owner_all);
+    writeFile(home + "/Orvendel/OVNotify", "#!/bin/sh\n", 0700);
     writeImage(home + "/Orvendel/OVNotify.png", 256, qRgb(200, 0, 0));
     writeImage(home + "/Orvendel/OVFolder.ico", 32, qRgb(0, 0, 200));
-    writeFile(home + "/Orvendel/Plain", "#!/bin/sh\n", fs::perms::owner_all);
+    writeFile(home + "/Orvendel/Plain", "#!/bin/sh\n", 0700);
     const std::string hicolor = data + "/icons/hicolor";
     const std::string menus = config + "/menus/applications-merged";
     // Someone else's icon of the name the program "Plain" would take.
@@ -500,7 +434,7 @@ TEST_F(WpsHome, MenuEntriesAndThemeIconsComeAndGoWithTheObjects) {
         EXPECT_NE(text.find("\nName=Orvendel Birthday Notification\n"), std::string::npos) << path << text;
         EXPECT_NE(text.find("\nIcon=os2-OVNotifyObject\n"), std::string::npos) << path << text;
         EXPECT_EQ(text.find("NoDisplay"), std::string::npos) << path;
-        expectValid(path);
+        ovtest::expectValidDesktopEntry(path);
     }
     // The program's icon at the usual sizes, the folder's up to its own 32.
     const std::vector<std::string> sizes = {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"};
@@ -526,7 +460,7 @@ TEST_F(WpsHome, MenuEntriesAndThemeIconsComeAndGoWithTheObjects) {
     // program in it. The program on the desktop itself is in no submenu.
     std::string submenu = data + "/desktop-directories/os2-OVFolder.directory";
     EXPECT_NE(readFile(submenu).find("\nName=Orvendel\nIcon=os2-OVFolder\n"), std::string::npos) << readFile(submenu);
-    expectValid(submenu);
+    ovtest::expectValidDesktopEntry(submenu);
     EXPECT_EQ(filesBelow(menus), std::vector<std::string>{"os2-OVNotifyObject.menu"});
     QXmlStreamReader xml(QString::fromStdString(readFile(menus + "/os2-OVNotifyObject.menu")));
     std::vector<std::string> path;
@@ -583,13 +517,13 @@ TEST_F(WpsHome, EntriesRunWithTheirArgumentsIntact) {
                   ".tmp\n"
                   "mv " +
                   shellQuote(argsFile) + ".tmp " + shellQuote(argsFile) + "\n",
-              fs::perms::owner_all);
+              0700);
     auto launch = [&](const std::string& entryPath, const std::string& file) {
         fs::remove(argsFile);
         std::string output;
-        EXPECT_EQ(
-            runCommand("gio launch " + shellQuote(entryPath) + (file.empty() ? "" : " " + shellQuote(file)), &output),
-            0)
+        EXPECT_EQ(ovtest::runShell("gio launch " + shellQuote(entryPath) + (file.empty() ? "" : " " + shellQuote(file)),
+                                   &output),
+                  0)
             << output;
         for (int i = 0; i < 500 && !fs::exists(argsFile); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -601,14 +535,14 @@ TEST_F(WpsHome, EntriesRunWithTheirArgumentsIntact) {
                               "PARAMETERS=C:\\Orvendel\\ 100% \"two words\";STARTUPDIR=C:\\My Apps;PROGTYPE=PM",
                               "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
               0u);
-    expectValid(desktop + "/WithParams.desktop");
+    ovtest::expectValidDesktopEntry(desktop + "/WithParams.desktop");
     EXPECT_EQ(launch(desktop + "/WithParams.desktop", ""), "[C:\\Orvendel\\]\n[100%]\n[two words]\n");
 
     ASSERT_NE(WinCreateObject("WPProgram", "Takes a file",
                               "OBJECTID=<TakesFile>;EXENAME=C:\\My Apps\\O'Neil & Co $x (1)\\show.exe;PROGTYPE=PM",
                               "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
               0u);
-    expectValid(desktop + "/TakesFile.desktop");
+    ovtest::expectValidDesktopEntry(desktop + "/TakesFile.desktop");
     std::string dropped = home + "/a \"b\" $c.ov";
     writeFile(dropped, "OV100");
     EXPECT_EQ(launch(desktop + "/TakesFile.desktop", dropped), "[" + dropped + "]\n");
