@@ -42,6 +42,15 @@ std::vector<std::string> listFolder(const std::string& folder) {
     return names;
 }
 
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void expectValidDesktopEntry(const std::string& path) {
     std::string output;
     EXPECT_EQ(runShell("desktop-file-validate " + shellQuote(path), &output), 0) << path << "\n" << output;

@@ -97,6 +97,9 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 // The names in a folder, sorted; none when there is no such folder.
 std::vector<std::string> listFolder(const std::string& folder);
+// The files below a folder, at any depth, relative to it with "/" between
+// folders, sorted; none when there is no such folder.
+std::vector<std::string> filesBelow(const std::string& folder);
 // desktop-file-validate accepts the desktop entry: exit status 0 and not a
 // word said.
 void expectValidDesktopEntry(const std::string& path);

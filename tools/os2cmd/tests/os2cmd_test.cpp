@@ -16,6 +16,7 @@
 #include "os2dos.h"
 #include "os2prf.h"
 #include "ovtest.h"
+#include "ovtest_removalscript.h"
 
 namespace {
 
@@ -43,32 +44,6 @@ class CommandProcessor : public ovtest::HomeTest {
     }
 };
 
-// The removal script as the uninstallation writes it for C:\Orvendel.
-std::string removalScript() {
-    const char* lines[] = {
-        "@ECHO OFF",
-        "CD \\",
-        "ECHO The remaining files in your Orvendel installation will now be removed.",
-        "PAUSE",
-        "ECHO \xFF",
-        "ECHO Deleting Install.exe:",
-        "DEL C:\\Orvendel\\Install.exe",
-        "ECHO Removing directory C:\\Orvendel\\:",
-        "RD C:\\Orvendel",
-        "ECHO \xFF",
-        "ECHO \xFF",
-        "ECHO Thank you for trying Orvendel!",
-        "ECHO \xFF",
-        "ECHO \xFF",
-        "ECHO A SYS1816 error follows; this is normal.",
-        "DEL \\RemoveOV.cmd",
-    };
-    std::string text;
-    for (const char* line : lines)
-        text += std::string(line) + "\r\n";
-    return text;
-}
-
 TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
     struct Case {
         const char* what;
@@ -86,8 +61,8 @@ TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
         SCOPED_TRACE(c.what);
         put(c.program, "#!/bin/sh\n", 0755);
         if (c.leftOver != nullptr) put(c.leftOver, "x");
-        put("RemoveOV.cmd", removalScript());
-        ASSERT_EQ(removalScript().size(), 356u);  // sixteen lines, CR LF ends
+        put("RemoveOV.cmd", ovtest::orvendelRemovalScript());
+        ASSERT_EQ(ovtest::orvendelRemovalScript().size(), 356u);  // sixteen lines, CR LF ends
 
         // Started as the installer starts it: in the program folder.
         Outcome r = run({"/C\\RemoveOV.cmd"}, "Orvendel", c.input);
@@ -259,7 +234,7 @@ TEST_F(CommandProcessor, ATemporaryCopyRemovesItself) {
 TEST_F(CommandProcessor, RemovalScriptThroughDosStartSession) {
     unsetenv("DISPLAY");
     put("Orvendel/Install.exe", "#!/bin/sh\n", 0755);
-    put("RemoveOV.cmd", removalScript());
+    put("RemoveOV.cmd", ovtest::orvendelRemovalScript());
     pid_t installer = fork();
     ASSERT_GE(installer, 0);
     if (installer == 0) {

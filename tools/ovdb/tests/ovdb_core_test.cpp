@@ -14,11 +14,6 @@
 namespace {
 
 using namespace ovdbtest;
-using ovtest::databaseHeader;
-using ovtest::databaseRecord;
-using ovtest::le32;
-using ovtest::readFile;
-using ovtest::writeFile;
 
 TEST(ParseDate, DatesThatExist) {
     struct {

@@ -13,6 +13,11 @@
 namespace ovdbtest {
 
 using ovtest::Bytes;
+using ovtest::databaseHeader;
+using ovtest::databaseRecord;
+using ovtest::le32;
+using ovtest::readFile;
+using ovtest::writeFile;
 
 class DatabaseFolder : public ovtest::HomeTest {
   protected:

@@ -19,11 +19,6 @@
 namespace {
 
 using namespace ovdbtest;
-using ovtest::databaseHeader;
-using ovtest::databaseRecord;
-using ovtest::le32;
-using ovtest::readFile;
-using ovtest::writeFile;
 
 using Result = ovtest::RunResult;
 

@@ -18,52 +18,19 @@
 #include "InstallData.h"
 #include "InstallLog.h"
 #include "InstallOptions.h"
-#include "TestHome.h"
+#include "InstallerFixture.h"
 #include "os2dos.h"
 #include "os2win.h"
 #include "os2wps.h"
+#include "ovtest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The test resources' stand-in for the log window (LogWindowTest.rc).
-constexpr ULONG LOG_WINDOW_DIALOG = 901;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text, bool executable = false) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    if (executable) fs::permissions(path, fs::perms::owner_all);
-}
-
-std::vector<std::string> listFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    if (!fs::is_directory(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// desktop-file-validate accepts the file: exit 0 and not a word.
-void expectValid(const std::string& path) {
-    std::FILE* pipe = popen(("desktop-file-validate '" + path + "' 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << "\n" << output;
-    EXPECT_EQ(output, "") << path;
-}
+using ovtest::listFolder;
+using ovtest::readFile;
+using ovtest::writeFile;
 
 const std::string shippedData =
     "[Files]\n"
@@ -81,30 +48,18 @@ const std::string shippedData =
     "Doc=Orvendel.html\n"
     "OVNotify=OVNotify.exe\n";
 
-const std::vector<std::string> createdLines = {
-    "Creating Workplace Shell desktop objects:",
-    "Created Orvendel folder on desktop.",
-    "Created Orvendel program object.",
-    "Created Orvendel Install program object.",
-    "Created Orvendel Documentation (WebExplorer) object.",
-    "Created Orvendel Birthday Notification program object.",
-    "",
-};
-
-class DesktopObjectsTest : public ::testing::Test {
+class DesktopObjectsTest : public ovtest::HomeTest {
   protected:
-    std::string root, home, desktop, folder, programDir;
+    std::string desktop, folder, programDir;
     HWND logWindow = 0;
 
     void SetUp() override {
-        root = makeTestHome("desktopobjects");
-        ASSERT_FALSE(root.empty());
-        home = root + "/home";
+        HomeTest::SetUp();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         desktop = home + "/Desktop";
         folder = desktop + "/Orvendel";
         programDir = home + "/Orvendel";
         fs::create_directories(home + "/source");
-        unsetenv("XDG_DESKTOP_DIR");
         // The installer's current directory, with its data file: C:\source.
         ASSERT_EQ(DosSetCurrentDir("C:\\source"), NO_ERROR);
         ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
@@ -118,21 +73,10 @@ class DesktopObjectsTest : public ::testing::Test {
 
     void TearDown() override {
         if (logWindow) WinDestroyWindow(logWindow);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        HomeTest::TearDown();
     }
 
-    std::vector<std::string> logLines() {
-        std::vector<std::string> lines;
-        LONG count = LONGFROMMR(WinSendDlgItemMsg(logWindow, INSTALL_LOG_LISTBOX, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-        for (LONG i = 0; i < count; ++i) {
-            char text[256] = "";
-            WinSendDlgItemMsg(logWindow, INSTALL_LOG_LISTBOX, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text),
-                              MPFROMP(text));
-            lines.push_back(text);
-        }
-        return lines;
-    }
+    std::vector<std::string> logLines() { return ::logLines(logWindow); }
 
     // The log lines added since the count given.
     std::vector<std::string> linesFrom(std::size_t first) {
@@ -143,7 +87,7 @@ class DesktopObjectsTest : public ::testing::Test {
     // Programs as the installer copies them (host programs lose ".exe").
     void installPrograms(std::initializer_list<const char*> names) {
         for (const char* name : names)
-            writeFile(programDir + "/" + name, "#!/bin/sh\n", true);
+            writeFile(programDir + "/" + name, "#!/bin/sh\n", 0700);
     }
 
     LONG create(const InstallOptions& options, PCSZ prefix, const std::string& data = shippedData) {
@@ -164,7 +108,7 @@ class DesktopObjectsTest : public ::testing::Test {
 };
 
 TEST_F(DesktopObjectsTest, LogLinesAreAddedAtTheEndAndScrolledIntoView) {
-    HWND list = WinWindowFromID(logWindow, INSTALL_LOG_LISTBOX);
+    HWND list = WinWindowFromID(logWindow, IDL_LOG);
     ASSERT_NE(list, 0u);
     for (int i = 0; i < 60; ++i)
         addLine(logWindow, ("Line " + std::to_string(i)).c_str());
@@ -185,12 +129,12 @@ TEST_F(DesktopObjectsTest, InstallTwiceUpdatesInPlaceThenRemoveAndRemoveAgain) {
     InstallOptions all = options(1, 1, 1);
 
     ASSERT_EQ(create(all, "C:\\Orvendel\\"), 1);
-    EXPECT_EQ(logLines(), createdLines);
+    EXPECT_EQ(logLines(), objectLines);
     const std::vector<std::string> made = {".directory", "OVDocObject.desktop", "OVInstallObject.desktop",
                                            "OVNotifyObject.desktop", "OrvendelObject.desktop"};
     EXPECT_EQ(listFolder(folder), made);
     for (const std::string& name : made)
-        expectValid(folder + "/" + name);
+        ovtest::expectValidDesktopEntry(folder + "/" + name);
 
     std::string install = readFile(folder + "/OVInstallObject.desktop");
     EXPECT_NE(install.find("\nName=Orvendel Installation\n"), std::string::npos) << install;
@@ -209,21 +153,14 @@ TEST_F(DesktopObjectsTest, InstallTwiceUpdatesInPlaceThenRemoveAndRemoveAgain) {
 
     // The second installation logs the same lines and duplicates nothing.
     ASSERT_EQ(create(all, "C:\\Orvendel\\"), 1);
-    EXPECT_EQ(linesFrom(createdLines.size()), createdLines);
+    EXPECT_EQ(linesFrom(objectLines.size()), objectLines);
     EXPECT_EQ(listFolder(folder), made);
     EXPECT_EQ(listFolder(desktop), std::vector<std::string>{"Orvendel"});
     EXPECT_EQ(readFile(folder + "/OVInstallObject.desktop"), install);
 
     std::size_t before = logLines().size();
     removeDesktopObjects(logWindow);
-    EXPECT_EQ(linesFrom(before), (std::vector<std::string>{
-                                     "Removing Workplace Shell desktop objects:",
-                                     "Orvendel program object removed.",
-                                     "Orvendel Installation program object removed.",
-                                     "Orvendel User's Guide object removed.",
-                                     "Orvendel Birthday Notification program object removed.",
-                                     "Orvendel folder removed.",
-                                 }));
+    EXPECT_EQ(linesFrom(before), objectRemovalLines);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(listFolder(desktop).empty());
     EXPECT_FALSE(fs::exists(root + "/data/mime/packages/os2-OrvendelObject.xml"));
@@ -253,7 +190,7 @@ TEST_F(DesktopObjectsTest, ObjectsWhoseOptionIsClearAreMadeOnlyForFilesPresent) 
                               "",
                           }));
     EXPECT_EQ(listFolder(folder), (std::vector<std::string>{".directory", "OVNotifyObject.desktop"}));
-    expectValid(folder + "/OVNotifyObject.desktop");
+    ovtest::expectValidDesktopEntry(folder + "/OVNotifyObject.desktop");
 
     // The user's guide page counts as present too.
     writeFile(programDir + "/doc/Orvendel.html", "<html></html>");
@@ -343,7 +280,7 @@ TEST_F(DesktopObjectsTest, ParametersHoldingTheDirectoryAreOneArgument) {
         TearDown();
         SetUp();
         std::string dir = home + "/" + c.folder;
-        writeFile(dir + "/Install", "#!/bin/sh\n", true);
+        writeFile(dir + "/Install", "#!/bin/sh\n", 0700);
         writeFile(dir + "/doc/Orvendel.html", "<html></html>");
         ASSERT_EQ(create(options(0, 0, 0), c.prefix, "[WPInstall]\nInstall=Install.exe\nDoc=Orvendel.html\n"), 1);
 
@@ -354,8 +291,8 @@ TEST_F(DesktopObjectsTest, ParametersHoldingTheDirectoryAreOneArgument) {
         EXPECT_NE(install.find("\nExec=" + exec + "\n"), std::string::npos) << install;
         std::string doc = readFile(folder + "/OVDocObject.desktop");
         EXPECT_NE(doc.find("\nExec=xdg-open file://" + home + "/" + c.url + "\n"), std::string::npos) << doc;
-        expectValid(folder + "/OVInstallObject.desktop");
-        expectValid(folder + "/OVDocObject.desktop");
+        ovtest::expectValidDesktopEntry(folder + "/OVInstallObject.desktop");
+        ovtest::expectValidDesktopEntry(folder + "/OVDocObject.desktop");
     }
 }
 
@@ -374,7 +311,7 @@ TEST_F(DesktopObjectsTest, GuideUrlOfADirectoryWithoutDriveIsOnTheCurrentDrive) 
                        "file:///Orvendel\\\\doc\\\\Orvendel.html\n"),
               std::string::npos)
         << doc;
-    expectValid(folder + "/OVDocObject.desktop");
+    ovtest::expectValidDesktopEntry(folder + "/OVDocObject.desktop");
 }
 
 }  // namespace

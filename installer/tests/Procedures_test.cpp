@@ -23,14 +23,16 @@
 
 #include "Install.h"
 #include "InstallLog.h"
+#include "InstallerFixture.h"
 #include "Procedures.h"
-#include "TestHome.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2pmtest.h"
 #include "os2prf.h"
 #include "os2win.h"
 #include "os2wps.h"
+#include "ovtest.h"
+#include "ovtest_removalscript.h"
 
 namespace fs = std::filesystem;
 
@@ -40,17 +42,8 @@ namespace {
 // the readme viewer once it runs.
 constexpr ULONG UM_PROBE = WM_USER + 500;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using ovtest::readFile;
+using ovtest::writeFile;
 
 // The distribution's data file: the three installation lists, a separate
 // "[Files]" list that leaves the installer itself to the removal script, and
@@ -87,7 +80,7 @@ const char* const distributionFiles[] = {"Orvendel.exe",      "Install.exe",   "
 // docLine are the two directory lines, which differ when it exists.
 std::vector<std::string> completeInstallLog(const std::string& directoryLine = "Created directory C:\\Orvendel .",
                                             const std::string& docLine = "Created directory C:\\Orvendel\\doc .") {
-    return {
+    std::vector<std::string> log = {
         "Starting Orvendel installation...",
         "",
         directoryLine,
@@ -107,18 +100,15 @@ std::vector<std::string> completeInstallLog(const std::string& directoryLine = "
         "Installing Orvendel Birthday Notification:",
         "Copied OVNotify.exe to C:\\Orvendel\\OVNotify.exe .",
         "",
-        "Creating Workplace Shell desktop objects:",
-        "Created Orvendel folder on desktop.",
-        "Created Orvendel program object.",
-        "Created Orvendel Install program object.",
-        "Created Orvendel Documentation (WebExplorer) object.",
-        "Created Orvendel Birthday Notification program object.",
-        "",
-        "Writing Orvendel profile entry in OS2.INI .",
-        "Orvendel profile successfully written.",
-        "",
-        "Installation complete.",
     };
+    log.insert(log.end(), objectLines.begin(), objectLines.end());
+    log.insert(log.end(), {
+                              "Writing Orvendel profile entry in OS2.INI .",
+                              "Orvendel profile successfully written.",
+                              "",
+                              "Installation complete.",
+                          });
+    return log;
 }
 
 const std::vector<std::string> objectsNotFound = {
@@ -129,32 +119,6 @@ const std::vector<std::string> objectsNotFound = {
     "Unable to locate Orvendel Birthday Notification program object.",
     "Unable to locate Orvendel folder.",
 };
-
-// The removal script with lines 7 to 9 as given.
-std::string removalScript(const std::string& deleteLine, const std::string& echoLine, const std::string& removeLine) {
-    const std::string lines[] = {
-        "@ECHO OFF",
-        "CD \\",
-        "ECHO The remaining files in your Orvendel installation will now be removed.",
-        "PAUSE",
-        "ECHO \xFF",
-        "ECHO Deleting Install.exe:",
-        deleteLine,
-        echoLine,
-        removeLine,
-        "ECHO \xFF",
-        "ECHO \xFF",
-        "ECHO Thank you for trying Orvendel!",
-        "ECHO \xFF",
-        "ECHO \xFF",
-        "ECHO A SYS1816 error follows; this is normal.",
-        "DEL \\RemoveOV.cmd",
-    };
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 std::string profileString(PCSZ app, PCSZ key) {
     char value[256] = "";
@@ -186,12 +150,6 @@ struct ReadmeSeen {
 ReadmeSeen readmeSeen;
 int probesLeft = 0;
 
-std::string windowText(HWND hwnd) {
-    std::vector<char> text(8192);
-    WinQueryWindowText(hwnd, static_cast<LONG>(text.size()), text.data());
-    return text.data();
-}
-
 // The log window's test procedure: the default one, plus the probe that
 // reads the open readme viewer and presses its ~Close button.
 MRESULT logWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -222,22 +180,20 @@ struct Box {
     HWND owner;
 };
 
-class Procedures : public ::testing::Test {
+class Procedures : public ovtest::HomeTest {
   protected:
-    std::string root, home, dist, program;
+    std::string dist, program;
     HWND mainFrame = 0;
     HWND logWindow = 0;
     std::vector<Box> boxes;
     std::map<ULONG, ULONG> answers;
 
     void SetUp() override {
-        root = makeTestHome("procedures");
-        ASSERT_FALSE(root.empty());
-        home = root + "/home";
+        HomeTest::SetUp();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         dist = home + "/media/dist";
         program = home + "/Orvendel";
         setenv("XDG_DESKTOP_DIR", (home + "/Desktop").c_str(), 1);
-        unsetenv("OS2CURDIR");
         unsetenv("DISPLAY");
 
         writeFile(dist + "/Install.dat", distributionData);
@@ -246,8 +202,7 @@ class Procedures : public ::testing::Test {
         fs::permissions(dist + "/Orvendel.exe", fs::perms::owner_all);
         fs::permissions(dist + "/Install.exe", fs::perms::owner_all);
         fs::permissions(dist + "/OVNotify.exe", fs::perms::owner_all);
-        ASSERT_EQ(chdir(dist.c_str()), 0);
-        os2ResetDriveState();
+        ovtest::startIn(dist);
 
         static HAB hab = WinInitialize(0);
         static HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -282,26 +237,14 @@ class Procedures : public ::testing::Test {
         if (logWindow) WinDestroyWindow(logWindow);
         if (mainFrame) WinDestroyWindow(mainFrame);
         os2RunLoopFor(0);
-        if (chdir("/") != 0) ADD_FAILURE() << "cannot leave " << dist;
-        os2ResetDriveState();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        HomeTest::TearDown();
     }
 
     void setDirectory(const std::string& directory) {
         std::snprintf(installOptions.programDirectory, sizeof installOptions.programDirectory, "%s", directory.c_str());
     }
 
-    std::vector<std::string> logLines() {
-        std::vector<std::string> lines;
-        LONG count = LONGFROMMR(WinSendDlgItemMsg(logWindow, IDL_LOG, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-        for (LONG i = 0; i < count; ++i) {
-            char text[256] = "";
-            WinSendDlgItemMsg(logWindow, IDL_LOG, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-            lines.push_back(text);
-        }
-        return lines;
-    }
+    std::vector<std::string> logLines() { return ::logLines(logWindow); }
 
     // Runs one procedure in a fresh log and gives its lines.
     std::vector<std::string> run(void (*procedure)(HWND)) {
@@ -704,39 +647,41 @@ TEST_F(Procedures, YesToTheReadmeQuestionShowsTheViewerUntilClosed) {
 
 // --- Uninstallation -------------------------------------------------------------
 
-const std::vector<std::string> uninstallAfterInstall = {
-    "Starting Orvendel uninstall...",
-    "",
-    "Removing files from directory C:\\Orvendel :",
-    "Deleted C:\\Orvendel\\Orvendel.exe .",
-    "Deleted C:\\Orvendel\\OVFolder.ico .",
-    "Deleted C:\\Orvendel\\OVFolder_A.ico .",
-    "Deleted C:\\Orvendel\\doc\\Orvendel.html .",
-    "Deleted C:\\Orvendel\\doc\\Guide.txt .",
-    "Deleted C:\\Orvendel\\OVNotify.exe .",
-    "Deleted C:\\Orvendel\\Install.dat .",
-    "Removed directory C:\\Orvendel\\doc .",
-    "",
-    "Removing Workplace Shell desktop objects:",
-    "Orvendel program object removed.",
-    "Orvendel Installation program object removed.",
-    "Orvendel User's Guide object removed.",
-    "Orvendel Birthday Notification program object removed.",
-    "Orvendel folder removed.",
-    "",
-    "Deleting OS2.INI profiles:",
-    "Deleted OS2.INI Orvendel profile.",
-    "Deleted OS2.INI Orvendel Mailer profile.",
-    "Deleted OS2.INI Orvendel Birthday Notification profile.",
-    "",
-    "Writing \\RemoveOV.cmd :",
-    "\\RemoveOV.cmd successfully written.",
-    "",
-    "Uninstall complete.",
-};
+// The log of an uninstallation of what completeInstallLog installed.
+std::vector<std::string> uninstallLog() {
+    std::vector<std::string> log = {
+        "Starting Orvendel uninstall...",
+        "",
+        "Removing files from directory C:\\Orvendel :",
+        "Deleted C:\\Orvendel\\Orvendel.exe .",
+        "Deleted C:\\Orvendel\\OVFolder.ico .",
+        "Deleted C:\\Orvendel\\OVFolder_A.ico .",
+        "Deleted C:\\Orvendel\\doc\\Orvendel.html .",
+        "Deleted C:\\Orvendel\\doc\\Guide.txt .",
+        "Deleted C:\\Orvendel\\OVNotify.exe .",
+        "Deleted C:\\Orvendel\\Install.dat .",
+        "Removed directory C:\\Orvendel\\doc .",
+        "",
+    };
+    log.insert(log.end(), objectRemovalLines.begin(), objectRemovalLines.end());
+    log.insert(log.end(), {
+                              "",
+                              "Deleting OS2.INI profiles:",
+                              "Deleted OS2.INI Orvendel profile.",
+                              "Deleted OS2.INI Orvendel Mailer profile.",
+                              "Deleted OS2.INI Orvendel Birthday Notification profile.",
+                              "",
+                              "Writing \\RemoveOV.cmd :",
+                              "\\RemoveOV.cmd successfully written.",
+                              "",
+                              "Uninstall complete.",
+                          });
+    return log;
+}
 
-const std::string orvendelScript =
-    removalScript("DEL C:\\Orvendel\\Install.exe", "ECHO Removing directory C:\\Orvendel\\:", "RD C:\\Orvendel");
+const std::vector<std::string> uninstallAfterInstall = uninstallLog();
+
+const std::string orvendelScript = ovtest::orvendelRemovalScript();
 
 TEST_F(Procedures, UninstallationRemovesWhatTheInstallationMadeAndHandsOverToTheScript) {
     ASSERT_EQ(run(runInstallation), completeInstallLog());
@@ -899,7 +844,7 @@ TEST_F(Procedures, RemovalScriptNamesTheDirectoryExactly) {
         installOptions.uninstall = 1;
         setDirectory(c.typed);
         EXPECT_EQ(run(runUninstallation).back(), "Uninstall complete.");
-        EXPECT_EQ(script(), removalScript(c.deleteLine, c.echoLine, c.removeLine));
+        EXPECT_EQ(script(), ovtest::removalScript(c.deleteLine, c.echoLine, c.removeLine));
     }
 }
 
@@ -942,8 +887,7 @@ TEST_F(Procedures, DirectoriesTheScriptCannotNameAreRefusedBeforeAnythingIsRemov
 TEST_F(Procedures, TheScriptGoesToTheHomeWhenTheCurrentDriveIsNotTheUsers) {
     std::string outside = root + "/dist";
     fs::copy(dist, outside, fs::copy_options::recursive);
-    ASSERT_EQ(chdir(outside.c_str()), 0);
-    os2ResetDriveState();
+    ovtest::startIn(outside);
     ULONG drive = 0;
     ASSERT_EQ(DosQueryCurrentDisk(&drive, nullptr), NO_ERROR);
     ASSERT_EQ(drive, 26u);
@@ -966,8 +910,7 @@ TEST_F(Procedures, TheScriptGoesToTheHomeWhenTheCurrentDriveIsNotTheUsers) {
     EXPECT_EQ(boxes[2].text, "You should run the script \\RemoveOV.cmd on drive C: to complete the uninstall process.");
 
     // Back on drive C:, the root of the current drive is the user's again.
-    ASSERT_EQ(chdir(dist.c_str()), 0);
-    os2ResetDriveState();
+    ovtest::startIn(dist);
     run(runUninstallation);
     EXPECT_STREQ(removalScriptName, "\\RemoveOV.cmd");
     EXPECT_EQ(script(), orvendelScript);
@@ -985,23 +928,11 @@ struct Outcome {
 Outcome runScript(const std::string& home, const char* scriptName) {
     std::string processor = os2CommandProcessor();
     EXPECT_FALSE(processor.empty()) << "os2cmd not found";
-    std::string outPath = home + "/../cmd-output";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(home.c_str()) != 0) _exit(120);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(processor.c_str(), processor.c_str(), scriptName, static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    Outcome result;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.output = readFile(outPath);
-    return result;
+    ovtest::RunOptions options;
+    options.folder = home;
+    options.errorsToOutput = true;
+    ovtest::RunResult result = ovtest::runProgram({processor, scriptName}, options);
+    return Outcome{result.status, result.out};
 }
 
 using RemovalScriptRun = Procedures;

@@ -18,15 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "../TestHome.h"
 #include "Install.h"
 #include "InstallOptions.h"
 #include "InstallWindows.h"
+#include "InstallerFixture.h"
 #include "Procedures.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2pmtest.h"
 #include "os2win.h"
+#include "ovtest.h"
 
 namespace fs = std::filesystem;
 
@@ -34,29 +35,8 @@ namespace {
 
 const ULONG componentBoxes[] = {IDC_INSTALLPROGRAM, IDC_INSTALLDOCS, IDC_INSTALLNOTIFIER, IDC_CREATEOBJECTS};
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string windowText(HWND hwnd) {
-    char text[256] = "";
-    WinQueryWindowText(hwnd, sizeof text, text);
-    return text;
-}
-
-std::string itemText(HWND list, LONG index) {
-    char text[256] = "";
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text), MPFROMP(text));
-    return text;
-}
+using ovtest::readFile;
+using ovtest::writeFile;
 
 LONG itemCount(HWND list) {
     return static_cast<LONG>(LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
@@ -68,14 +48,6 @@ SHORT selection(HWND list) {
 
 bool checked(HWND hwnd) {
     return LONGFROMMR(WinSendMsg(hwnd, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
-}
-
-std::vector<std::string> logLines(HWND logWindow) {
-    HWND list = WinWindowFromID(logWindow, IDL_LOG);
-    std::vector<std::string> lines;
-    for (LONG i = 0; i < itemCount(list); ++i)
-        lines.push_back(itemText(list, i));
-    return lines;
 }
 
 // Runs an action once, from a timer, as soon as its condition holds: inside
@@ -114,9 +86,8 @@ struct Box {
     bool logWindowVisible = false;
 };
 
-class InstallWindowsTest : public ::testing::Test {
+class InstallWindowsTest : public ovtest::HomeTest {
   protected:
-    std::string root, home;
     std::vector<Box> boxes;
     // The answer for each string id; boxes not named here are declined.
     std::vector<std::pair<ULONG, ULONG>> answers;
@@ -125,19 +96,14 @@ class InstallWindowsTest : public ::testing::Test {
     std::vector<ULONG> sessionResults;
 
     void SetUp() override {
-        root = makeTestHome("install-windows");
-        ASSERT_FALSE(root.empty());
-        home = root + "/home";
+        HomeTest::SetUp();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         fs::create_directories(home + "/source");
         // Sessions run detached, without a terminal window.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        unsetenv("OS2CURDIR");
-        unsetenv("XDG_DESKTOP_DIR");
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         // The installer starts in C:\source, where its data file would be.
-        ASSERT_EQ(chdir((home + "/source").c_str()), 0);
-        os2ResetDriveState();
+        ovtest::startIn(home + "/source");
 
         os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& r) {
             Box box{r.idWindow, r.owner, r.title, r.style, {}};
@@ -164,10 +130,7 @@ class InstallWindowsTest : public ::testing::Test {
     void TearDown() override {
         os2SetMessageBoxResponder({});
         os2SetSessionObserver({});
-        if (chdir("/") != 0) ADD_FAILURE() << "cannot leave " << home;
-        os2ResetDriveState();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        HomeTest::TearDown();
     }
 
     // Runs the installer with the arguments; the scenario runs once its
@@ -464,8 +427,7 @@ class UninstallWindowsTest : public InstallWindowsTest {
         // started there with that directory as its argument.
         writeFile(home + "/Orvendel/Install", "#!/bin/sh\n");
         writeFile(home + "/Orvendel/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
-        ASSERT_EQ(chdir((home + "/Orvendel").c_str()), 0);
-        os2ResetDriveState();
+        ovtest::startIn(home + "/Orvendel");
     }
 
     bool exists(const std::string& path) const {
@@ -519,8 +481,7 @@ TEST_F(UninstallWindowsTest, OnADriveThatIsNotTheUsersTheScriptRunsFromTheHome) 
     const std::string installed = root + "/opt/Orvendel";
     writeFile(installed + "/Install", "#!/bin/sh\n");
     writeFile(installed + "/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
-    ASSERT_EQ(chdir(installed.c_str()), 0);
-    os2ResetDriveState();
+    ovtest::startIn(installed);
     std::string directory = "Z:" + installed;
     std::replace(directory.begin(), directory.end(), '/', '\\');
     const bool rootScriptBefore = fs::exists("/RemoveOV.cmd");

@@ -11,25 +11,19 @@
 
 #include "InstallData.h"
 #include "os2dos.h"
+#include "ovtest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary home and current directory holding the data file.
-class InstallDataTest : public ::testing::Test {
+// A temporary home; the current directory, holding the data file, is the
+// folder above it.
+class InstallDataTest : public ovtest::HomeTest {
   protected:
-    std::string root;
-
     void SetUp() override {
-        char pattern[] = "/tmp/installdata-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::create_directories(root + "/home");
-        fs::create_directories(root + "/config");
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        // Z: is the host's root folder: Z:\tmp\installdata-... is the folder.
+        HomeTest::SetUp();
+        // Z: is the host's root folder: Z:\tmp\... is the folder.
         std::string os2Name = "Z:" + root;
         for (char& c : os2Name)
             c = c == '/' ? '\\' : c;
@@ -37,13 +31,8 @@ class InstallDataTest : public ::testing::Test {
         ASSERT_EQ(DosSetDefaultDisk(26), NO_ERROR);
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     void writeData(const std::string& text, const char* name = "Install.dat") {
-        std::ofstream(root + "/" + name, std::ios::binary) << text;
+        ovtest::writeFile(root + "/" + name, text);
     }
 };
 

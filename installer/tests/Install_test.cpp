@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "ovtest.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,41 +45,15 @@ struct Output {
 // Runs a shell command; its standard output and exit status.
 Output shell(const std::string& command) {
     Output out;
-    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.text.append(buffer, n);
-    int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.status = ovtest::runShell(command + " 2>/dev/null", &out.text, false);
     return out;
 }
 
-std::string quote(const std::string& text) {
-    std::string q = "'";
-    for (char c : text)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-bool onPath(const char* program) {
-    return shell(std::string("command -v ") + program).status == 0;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ovtest::filesBelow;
+using ovtest::readFile;
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() >= end) return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return ovtest::waitFor(condition, timeoutMs, 50);
 }
 
 void pause(int ms) {
@@ -166,16 +142,6 @@ std::string entryValue(const std::string& entry, const std::string& key) {
     return "";
 }
 
-// The files of a folder, relative, "/" between folders.
-std::vector<std::string> filesBelow(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (!fs::is_directory(folder)) return names;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (!e.is_directory()) names.push_back(fs::relative(e.path(), folder).generic_string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The entries of Install.dat's lists, as files ("/" between folders).
 std::vector<std::string> listedFiles(const fs::path& data) {
     std::istringstream lines(readFile(data));
@@ -198,6 +164,7 @@ struct Geometry {
 
 class InstallEndToEndTest : public ::testing::Test {
   protected:
+    std::unique_ptr<ovtest::TempHome> temp;
     fs::path root, home, installed, desktopFolder, shots;
     const fs::path dist = OV_DIST_DIR;
     const std::string installerTitle = "Orvendel Installation";
@@ -217,26 +184,15 @@ class InstallEndToEndTest : public ::testing::Test {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run";
         for (const char* tool : {"xdotool", "import", "desktop-file-validate", "gio"})
-            if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed";
+            if (!ovtest::haveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
         ASSERT_TRUE(fs::exists(dist / "Install")) << "build the default target first: " << dist;
 
-        char pattern[] = "/tmp/install-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        home = root / "home";
+        temp = std::make_unique<ovtest::TempHome>("install-e2e");
+        root = temp->root();
+        home = temp->home();
         installed = home / "Orvendel";
         desktopFolder = home / "Desktop" / "Orvendel";
-        fs::create_directories(home);
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        unsetenv("XDG_DESKTOP_DIR");
-        unsetenv("OS2CURDIR");
         unsetenv("QT_QPA_PLATFORM");
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         shots = OV_SCREENSHOT_DIR;
         fs::create_directories(shots);
     }
@@ -251,13 +207,11 @@ class InstallEndToEndTest : public ::testing::Test {
         }
         for (pid_t pid : launched)
             kill(pid, SIGKILL);
-        if (root.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        temp.reset();
     }
 
     std::vector<std::string> windows(const std::string& title) {
-        Output out = shell("xdotool search --onlyvisible --name " + quote("^" + title + "$"));
+        Output out = shell("xdotool search --onlyvisible --name " + ovtest::shellQuote("^" + title + "$"));
         std::vector<std::string> ids;
         std::istringstream lines(out.text);
         std::string id;
@@ -343,7 +297,7 @@ class InstallEndToEndTest : public ::testing::Test {
     }
 
     void screenshot(const std::string& window, const std::string& name) {
-        shell("import -window " + window + " " + quote((shots / name).string()));
+        shell("import -window " + window + " " + ovtest::shellQuote((shots / name).string()));
     }
 
     std::string mainWindow() {
@@ -371,12 +325,12 @@ class InstallEndToEndTest : public ::testing::Test {
     }
 
     std::string os2prf(const std::string& arguments) {
-        return shell(quote(OV_BIN_DIR "/os2prf") + " " + arguments).text;
+        return shell(ovtest::shellQuote(OV_BIN_DIR "/os2prf") + " " + arguments).text;
     }
 
     // desktop-file-validate accepts the file: exit 0 and not a word.
     void expectValid(const fs::path& file) {
-        Output v = shell("desktop-file-validate " + quote(file.string()) + " 2>&1");
+        Output v = shell("desktop-file-validate " + ovtest::shellQuote(file.string()) + " 2>&1");
         EXPECT_EQ(v.status, 0) << file << "\n" << v.text;
         EXPECT_EQ(v.text, "") << file;
     }
@@ -486,7 +440,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
                                         "OVNotifyObject.desktop", "OrvendelObject.desktop"};
     EXPECT_EQ(filesBelow(desktopFolder), objects);
     for (const std::string& name : objects) {
-        Output v = shell("desktop-file-validate " + quote((desktopFolder / name).string()) + " 2>&1");
+        Output v = shell("desktop-file-validate " + ovtest::shellQuote((desktopFolder / name).string()) + " 2>&1");
         EXPECT_EQ(v.status, 0) << name << "\n" << v.text;
         EXPECT_EQ(v.text, "") << name;
     }
@@ -568,7 +522,7 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     ASSERT_FALSE(main.empty()) << "the installer's main window did not appear\n" << readFile(root / "install.out");
     click(main, 106, 72, 144, 6);  // the directory field
     shell("xdotool key ctrl+a");
-    shell("xdotool type --delay 20 " + quote("C:\\My Apps\\Orvendel Suite"));
+    shell("xdotool type --delay 20 " + ovtest::shellQuote("C:\\My Apps\\Orvendel Suite"));
     pause(300);
     screenshot(main, "blanks-main-window.png");
     click(main, 4, 3, 48, 14);  // Install
@@ -603,8 +557,8 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     // --- The installer through its entry, as a desktop starts it -----------------
     seen.clear();
     // The program inherits gio's output: a file, which nobody waits on.
-    Output launch = shell("gio launch " + quote((desktopFolder / "OVInstallObject.desktop").string()) + " >" +
-                          quote((root / "launch.out").string()) + " 2>&1");
+    Output launch = shell("gio launch " + ovtest::shellQuote((desktopFolder / "OVInstallObject.desktop").string()) +
+                          " >" + ovtest::shellQuote((root / "launch.out").string()) + " 2>&1");
     EXPECT_EQ(launch.status, 0) << readFile(root / "launch.out");
     main = mainWindow();
     ASSERT_FALSE(main.empty()) << "the installer did not start from its entry";
