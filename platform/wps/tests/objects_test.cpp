@@ -27,6 +27,7 @@ using namespace os2wps;
 
 namespace {
 
+using ovtest::filesBelow;
 using ovtest::haveProgram;
 using ovtest::listFolder;
 using ovtest::readFile;
@@ -390,16 +391,6 @@ void writeImage(const std::string& path, int size, QRgb colour) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString(path))) << path;
-}
-
-// The files below a folder, relative, sorted; none when it does not exist.
-std::vector<std::string> filesBelow(const std::string& folder) {
-    std::vector<std::string> names;
-    if (!fs::is_directory(folder)) return names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Program objects are also entries of the application menu, in the submenu
