@@ -168,14 +168,7 @@ TEST_F(DesktopObjectsTest, InstallTwiceUpdatesInPlaceThenRemoveAndRemoveAgain) {
     // Removing objects that are not there: five lines, and nothing stops.
     before = logLines().size();
     removeDesktopObjects(logWindow);
-    EXPECT_EQ(linesFrom(before), (std::vector<std::string>{
-                                     "Removing Workplace Shell desktop objects:",
-                                     "Unable to locate Orvendel program object.",
-                                     "Unable to locate Orvendel Installation program object.",
-                                     "Unable to locate Orvendel User's Guide object.",
-                                     "Unable to locate Orvendel Birthday Notification program object.",
-                                     "Unable to locate Orvendel folder.",
-                                 }));
+    EXPECT_EQ(linesFrom(before), objectsNotFound);
 }
 
 TEST_F(DesktopObjectsTest, ObjectsWhoseOptionIsClearAreMadeOnlyForFilesPresent) {

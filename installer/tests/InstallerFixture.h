@@ -56,3 +56,13 @@ inline const std::vector<std::string> objectRemovalLines = {
     "Orvendel Birthday Notification program object removed.",
     "Orvendel folder removed.",
 };
+
+// The log lines of removing desktop objects that are not there.
+inline const std::vector<std::string> objectsNotFound = {
+    "Removing Workplace Shell desktop objects:",
+    "Unable to locate Orvendel program object.",
+    "Unable to locate Orvendel Installation program object.",
+    "Unable to locate Orvendel User's Guide object.",
+    "Unable to locate Orvendel Birthday Notification program object.",
+    "Unable to locate Orvendel folder.",
+};

@@ -111,15 +111,6 @@ std::vector<std::string> completeInstallLog(const std::string& directoryLine = "
     return log;
 }
 
-const std::vector<std::string> objectsNotFound = {
-    "Removing Workplace Shell desktop objects:",
-    "Unable to locate Orvendel program object.",
-    "Unable to locate Orvendel Installation program object.",
-    "Unable to locate Orvendel User's Guide object.",
-    "Unable to locate Orvendel Birthday Notification program object.",
-    "Unable to locate Orvendel folder.",
-};
-
 std::string profileString(PCSZ app, PCSZ key) {
     char value[256] = "";
     PrfQueryProfileString(HINI_USERPROFILE, app, key, "", value, sizeof value);
