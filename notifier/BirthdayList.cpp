@@ -65,16 +65,22 @@ int compareEntries(const BirthdayEntry* a, const BirthdayEntry* b) {
         if (difference < INT_MIN) return INT_MIN;
         return static_cast<int>(difference);
     }
+    const int names = compareNames(a->name, b->name);
+    if (names != 0) return names;
+    return a->year - b->year;
+}
+
+int compareNames(const CHAR* a, const CHAR* b) {
     // The names up to and including the terminator of the shorter one, so a
     // name comes before every longer name that starts with it. The field's
     // size bounds the walk even for a name without a terminator.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a->name);
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b->name);
-    for (size_t i = 0; i < sizeof(a->name); ++i) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    for (size_t i = 0; i < sizeof(BirthdayEntry::name); ++i) {
         const unsigned x = foldCase(p[i]);
         const unsigned y = foldCase(q[i]);
         if (x != y) return static_cast<int>(x) - static_cast<int>(y);
         if (x == 0) break;
     }
-    return a->year - b->year;
+    return 0;
 }

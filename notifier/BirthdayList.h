@@ -29,3 +29,9 @@ void recomputeBirthdayList(BirthdayEntry* list, LONG count);
 // byte as unsigned values with A-Z read as a-z; then the year ascending, so
 // the older of two namesakes, and an unknown year last, come first.
 int compareEntries(const BirthdayEntry* a, const BirthdayEntry* b);
+
+// The order of two names, the second key of compareEntries: byte by byte as
+// unsigned values with A-Z read as a-z, up to the terminator of the shorter
+// one and at most the 68 bytes of a name field. 0 when they are the same
+// name to the list.
+int compareNames(const CHAR* a, const CHAR* b);

@@ -33,18 +33,19 @@ void closeDatabaseFile(std::FILE* file, char* streamBuffer) {
     std::free(streamBuffer);
 }
 
-// Fills entry from a record with a birthday. A name that does not end within
-// its field keeps its first 67 bytes.
-void takeEntry(BirthdayEntry* entry, const unsigned char* record, DayNumber birthday) {
+}  // namespace
+
+int recordToEntry(const unsigned char* record, BirthdayEntry* entry) {
+    const DayNumber birthday = readLittleEndian32(record + DB_BIRTHDAY_OFFSET);
+    if (birthday == 0) return 0;
     std::memset(entry, 0, sizeof(*entry));
     const char* name = reinterpret_cast<const char*>(record + DB_NAME_OFFSET);
     const size_t length = strnlen(name, sizeof(entry->name) - 1);
     std::memcpy(entry->name, name, length);
     entry->dayNumber = birthday;
     entry->notify = static_cast<LONG>(readLittleEndian32(record + DB_NOTIFY_OFFSET));
+    return 1;
 }
-
-}  // namespace
 
 int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
     if (list == nullptr || count == nullptr) return 0;
@@ -92,9 +93,7 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
             failed = true;
             break;
         }
-        const DayNumber birthday = readLittleEndian32(record + DB_BIRTHDAY_OFFSET);
-        if (birthday != 0) {
-            takeEntry(&entries[kept], record, birthday);
+        if (recordToEntry(record, &entries[kept]) != 0) {
             ++kept;
         } else {
             --records;

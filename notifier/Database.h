@@ -21,6 +21,13 @@
 #define DB_BIRTHDAY_OFFSET 148
 #define DB_NOTIFY_OFFSET 152
 
+// The list entry of one person record (DB_RECORD_SIZE bytes): its name (a
+// name that does not end within its field keeps its first 67 bytes), its
+// birthday and its notify flag; the other fields are left 0 for
+// recomputeBirthdayList. 0 when the record has no birthday: such a person
+// takes no place in the list. 1 otherwise.
+int recordToEntry(const unsigned char* record, BirthdayEntry* entry);
+
 // Reads the database file at path into a new birthday list of the people
 // with a birthday, computed and sorted by recomputeBirthdayList. Allocates
 // the list with std::malloc (caller frees with std::free). 1 on success, 0

@@ -5,6 +5,9 @@
 // the user profile so that objects can be found and removed by id.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "os2def.h"
 
 #define CO_FAILIFEXISTS 0
@@ -29,3 +32,15 @@ HOBJECT WinQueryObject(PCSZ pszObjectID);
 // still holds anything else is kept whole, and the call gives FALSE.
 // TRUE when deleted.
 BOOL WinDestroyObject(HOBJECT hobject);
+
+// Desktop entries of the suite's own tools --------------------------------
+
+// The value of a desktop entry's Exec key that runs argv (a host program and
+// its arguments) with every argument intact, whatever it holds: each one
+// quoted where it needs, '%' doubled, the whole escaped as an entry value.
+std::string os2DesktopExec(const std::vector<std::string>& argv);
+// A text written as a desktop entry's string value (backslashes, line ends,
+// tabs and a leading blank escaped).
+std::string os2DesktopValue(const std::string& text);
+// The user's configuration folder: ${XDG_CONFIG_HOME:-$HOME/.config}.
+std::string os2ConfigHome();

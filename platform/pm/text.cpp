@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cp437.h"
+#include "os2cp437.h"
 #include "pm.h"
 
 namespace os2pm {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "os2wps.h"
 #include "wps_internal.h"
 
 namespace os2wps {
@@ -264,6 +265,20 @@ std::string execLine(const ProgramEntry& entry) {
     if (!entry.fieldCode.empty()) line += ' ' + entry.fieldCode;
     return escapeValue(line);
 }
+
+}  // namespace os2wps
+
+std::string os2DesktopExec(const std::vector<std::string>& argv) {
+    os2wps::ProgramEntry entry;
+    entry.argv = argv;
+    return os2wps::execLine(entry);
+}
+
+std::string os2DesktopValue(const std::string& text) {
+    return os2wps::escapeValue(text);
+}
+
+namespace os2wps {
 
 std::string mimeTypeForFilter(const std::string& filter, const std::string& objectName) {
     // The first pattern names the type: "*.ov" gives application/x-os2-ov.

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "os2dos.h"
+#include "os2wps.h"
 #include "wps_internal.h"
 
 extern char** environ;
@@ -148,6 +149,14 @@ std::string dataHome() {
 std::string configHome() {
     return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
+
+}  // namespace os2wps
+
+std::string os2ConfigHome() {
+    return os2wps::configHome();
+}
+
+namespace os2wps {
 
 std::string mergedMenuFolder() {
     const char* prefix = std::getenv("XDG_MENU_PREFIX");

@@ -96,9 +96,11 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
         _exit(127);
     }
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    struct rusage usage {};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        result.maxResidentKiB = usage.ru_maxrss;
     }
     result.out = readFile(outPath);
     result.err = readFile(errPath);

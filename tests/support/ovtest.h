@@ -116,8 +116,9 @@ struct RunOptions {
 };
 
 struct RunResult {
-    int status = -1;  // the exit status; -1 when a signal ended the program
-    int signal = 0;   // the signal that ended it
+    int status = -1;          // the exit status; -1 when a signal ended the program
+    int signal = 0;           // the signal that ended it
+    long maxResidentKiB = 0;  // the most memory it held at once, counting what the caller held when it started
     std::string out, err;
 };
 

@@ -71,7 +71,7 @@
 #include <string>
 #include <vector>
 
-#include "../cp437.h"
+#include "os2cp437.h"
 #include "os2gpi.h"
 #include "os2win.h"
 
