@@ -7,6 +7,7 @@ packages=(
   # build
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
+  libical-dev  # ovdb writes and checks iCalendar files with libical (libical3 at run time)
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: windows on Wayland desktops without an X server
   qt6-wayland

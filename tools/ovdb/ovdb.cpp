@@ -1,9 +1,11 @@
-// ovdb: makes, extends and lists address-book database files from the
-// command line.
+// ovdb: keeps address-book database files from the command line: makes,
+// lists and edits them, imports birthdays from contacts files, exports them
+// to calendars and has the notifier start at login.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,34 +21,75 @@ const int EXIT_USAGE = 2;
 const char usageText[] =
     "Usage: ovdb COMMAND [ARGUMENTS]\n"
     "\n"
-    "Makes, extends and lists the address-book database files that the birthday\n"
-    "notifier OVNotify reads.\n"
+    "Keeps the address-book databases whose birthdays the notifier OVNotify\n"
+    "shows: makes, lists and edits them, imports birthdays from contacts files,\n"
+    "exports them to calendars and starts the notifier when you log in.\n"
     "\n"
     "Commands:\n"
-    "  list [--tsv] FILE              the upcoming birthdays, soonest first\n"
-    "  create FILE                    makes an empty database\n"
-    "  add FILE NAME DATE [--notify]  appends a person\n"
+    "  list [--tsv] FILE                   the upcoming birthdays, soonest first\n"
+    "  create FILE                         makes an empty database\n"
+    "  add FILE NAME DATE [--notify]       adds a person\n"
+    "  add FILE NAME --no-year MM-DD [--notify]\n"
+    "  remove FILE NAME [--born DATE]      removes a person\n"
+    "  set FILE NAME [--born DATE] [--name NEW] [--date YYYY-MM-DD | --no-year MM-DD]\n"
+    "                [--notify | --no-notify]  changes a person\n"
+    "  import FILE SOURCE...               adds the birthdays of vCard and CSV files\n"
+    "  export FILE OUT.ics                 writes the birthdays as an iCalendar file\n"
+    "  autostart FILE                      starts the notifier on FILE at login\n"
+    "  autostart --off                     no longer starts it\n"
+    "\n"
+    "From a contacts export to the notifier:\n"
+    "  ovdb create ~/birthdays.ov\n"
+    "  ovdb import ~/birthdays.ov ~/contacts.vcf\n"
+    "  ovdb set ~/birthdays.ov \"Ada Example\" --notify\n"
+    "  ovdb list ~/birthdays.ov\n"
+    "  ovdb autostart ~/birthdays.ov\n"
+    "\n"
+    "Names are matched as the notifier compares them: byte for byte, with A-Z\n"
+    "read as a-z. Where several people share a name, --born tells them apart.\n"
+    "\n"
+    "Every change is one step: ovdb locks FILE, reads it again, writes the new\n"
+    "database into a temporary file beside it, flushes it to disk and renames it\n"
+    "over FILE. Changes made at the same time wait for each other, and a failure\n"
+    "leaves FILE as it was. The new file keeps FILE's permissions; a symbolic\n"
+    "link stays a link to the changed file. A FILE with hard links is replaced\n"
+    "under the name given only: its other names keep the old file (ovdb says\n"
+    "so). A read-only FILE is left alone: make it writable (chmod u+w FILE) to\n"
+    "change it. Bytes after the last person in FILE are kept as they are.\n"
     "\n"
     "Run 'ovdb COMMAND --help' for more about a command.\n"
     "\n"
-    "Exit status: 0 done; 1 the database or an argument is wrong, or the file\n"
-    "cannot be read or written; 2 bad usage.\n";
+    "Exit status: 0 done; 1 the database, a contacts file or an argument is\n"
+    "wrong, or a file cannot be read or written (nothing was changed); 2 bad\n"
+    "usage.\n";
 
 const char listUsageText[] =
     "Usage: ovdb list [--tsv] FILE\n"
     "\n"
     "Shows the birthday list of the database FILE exactly as the notifier builds\n"
     "it from today's date: everyone with a recorded birthday, soonest first, then\n"
-    "by name whatever its case, then the older first. Each line tells how far off\n"
+    "by name whatever its case, then the older first. Someone born on 29 February\n"
+    "has their birthday on 1 March in a common year. Each line tells how far off\n"
     "the birthday is (\"today\", \"tomorrow\", \"in N days\"), the date of birth\n"
     "(YYYY-MM-DD, years before AD 1 with a minus sign, ???? for an unknown year)\n"
     "and the name.\n"
     "\n"
     "  --tsv   one line per person for scripts, six fields separated by tabs:\n"
     "          days until the birthday, year (10004 when unknown), month, day,\n"
-    "          notify (1 or 0), and the name as stored\n"
+    "          notify (1 or 0), and the name\n"
     "\n"
-    "The file is only read.\n";
+    "Names are shown with escapes in both forms, so that each person takes one\n"
+    "line and nothing in a name acts on the terminal:\n"
+    "  \\\\      a backslash\n"
+    "  \\t      a tab\n"
+    "  \\n      a line feed\n"
+    "  \\r      a carriage return\n"
+    "  \\xHH    any other control character, and a byte that is not UTF-8, as\n"
+    "          two hexadecimal digits (\\x1B is the escape character)\n"
+    "  \\u00HH  a control character from U+0080 to U+009F\n"
+    "\n"
+    "Only the header and the counted people are read, so any file is listed in\n"
+    "little memory. FILE must be a regular file. It is only read.\n";
 
 const char createUsageText[] =
     "Usage: ovdb create FILE\n"
@@ -54,22 +97,106 @@ const char createUsageText[] =
     "Makes FILE an empty database (no records). An existing file is left alone\n"
     "and is an error.\n";
 
-const char addUsageText[] =
-    "Usage: ovdb add FILE NAME DATE [--notify]\n"
-    "\n"
-    "Appends a person to the database FILE: a record with NAME, the birthday DATE\n"
-    "and, with --notify, the mark that has the notifier announce the birthday.\n"
-    "\n"
-    "  NAME   at most 67 bytes, stored as given\n"
+const char dateHelp[] =
     "  DATE   YYYY-MM-DD with the year as history counts it: -44-03-15 is 15 March\n"
     "         44 BC, there is no year 0, dates up to 2 September 1752 are Julian\n"
-    "         and later ones Gregorian; or MM-DD when the year is unknown\n"
+    "         and later ones Gregorian; or MM-DD when the year is unknown\n";
+
+const char addUsageText[] =
+    "Usage: ovdb add FILE NAME DATE [--notify]\n"
+    "       ovdb add FILE NAME --no-year MM-DD [--notify]\n"
     "\n"
-    "The new record follows the last counted one; every other byte of the file\n"
-    "stays as it was. The file is replaced in one step: a failed write leaves it\n"
-    "as it was. A database holds at most 1024 records.\n"
+    "Adds a person to the database FILE: a record with NAME, the birthday and,\n"
+    "with --notify, the mark that has the notifier announce the birthday.\n"
+    "\n"
+    "  NAME            at most 67 bytes, stored as given\n"
+    "%s"
+    "  --no-year MM-DD the birthday of someone whose birth year is unknown\n"
+    "\n"
+    "The new record follows the last one; every other byte of the file stays as\n"
+    "it was. Someone already in FILE with the same name and birthday is not\n"
+    "added twice. A database holds at most 1024 records.\n"
     "\n"
     "Put -- before a NAME that starts with a minus sign.\n";
+
+const char removeUsageText[] =
+    "Usage: ovdb remove FILE NAME [--born DATE]\n"
+    "\n"
+    "Removes the person named NAME from the database FILE. Names are matched as\n"
+    "the notifier compares them, ignoring the case of A-Z. When no one or more\n"
+    "than one person has the name, nothing is removed, and ovdb lists the people\n"
+    "of that name.\n"
+    "\n"
+    "  --born DATE   only the person with this birthday: YYYY-MM-DD, or MM-DD\n"
+    "                when the year is unknown\n";
+
+const char setUsageText[] =
+    "Usage: ovdb set FILE NAME [--born DATE] [--name NEW]\n"
+    "                [--date YYYY-MM-DD | --no-year MM-DD] [--notify | --no-notify]\n"
+    "\n"
+    "Changes the person named NAME in the database FILE. Names are matched as the\n"
+    "notifier compares them, ignoring the case of A-Z; when no one or more than\n"
+    "one person has the name, nothing changes, and ovdb lists the people of that\n"
+    "name.\n"
+    "\n"
+    "  --born DATE        only the person with this birthday: YYYY-MM-DD, or MM-DD\n"
+    "                     when the year is unknown\n"
+    "  --name NEW         the new name, at most 67 bytes\n"
+    "  --date YYYY-MM-DD  the new birthday\n"
+    "  --no-year MM-DD    the new birthday, with the year unknown\n"
+    "  --notify           mark the person: the notifier announces the birthday\n"
+    "  --no-notify        clear the mark\n"
+    "\n"
+    "Every other byte of the record stays as it was.\n";
+
+const char importUsageText[] =
+    "Usage: ovdb import FILE SOURCE...\n"
+    "\n"
+    "Adds the people of the contacts files SOURCE to the database FILE, as every\n"
+    "contacts program exports them (- reads standard input), and prints a line\n"
+    "for each contact, \"added\" or \"skipped\" with the reason, then the counts.\n"
+    "\n"
+    "  vCard 2.1, 3.0 and 4.0 (.vcf): the name from FN, or else from N; the\n"
+    "        birthday from BDAY: 1990-05-21 or 19900521 (a time after it does\n"
+    "        not matter), --0521 or --05-21 without a year. vCard 2.1's\n"
+    "        QUOTED-PRINTABLE and CHARSET (UTF-8, ISO-8859-1, Windows-1252) are\n"
+    "        read.\n"
+    "  CSV   with a header row: a name column (\"Name\", \"Full Name\", \"Display\n"
+    "        Name\", or \"First Name\", \"Middle Name\" and \"Last Name\") and a\n"
+    "        \"Birthday\" column, YYYY-MM-DD or --MM-DD without a year. UTF-8.\n"
+    "\n"
+    "Skipped are contacts without a birthday or a name, names longer than 67\n"
+    "bytes or holding control characters, and people already in FILE (or met\n"
+    "before in the import) with the same name and birthday. Imported people are\n"
+    "not marked: 'ovdb set FILE NAME --notify' marks one.\n"
+    "\n"
+    "The import is one change: when a SOURCE cannot be read or is no contacts\n"
+    "file, or the new people would not fit into FILE (a database holds 1024),\n"
+    "nothing is added.\n";
+
+const char exportUsageText[] =
+    "Usage: ovdb export FILE OUT.ics\n"
+    "\n"
+    "Writes the birthdays of the database FILE as an iCalendar file (RFC 5545)\n"
+    "that calendar programs import: one yearly all-day event per person, named\n"
+    "after the person, not busy. Someone born on 29 February has the birthday\n"
+    "that the list gives them: 1 March in a common year. An event starts on the\n"
+    "date of birth; when the birth year is unknown (or before 1753, when the\n"
+    "Gregorian calendar began here) it starts on the birthday in 1900. Each\n"
+    "event's UID comes from the name and the birthday, so importing a later\n"
+    "export again updates the events. OUT.ics is created or replaced in one\n"
+    "step.\n";
+
+const char autostartUsageText[] =
+    "Usage: ovdb autostart FILE\n"
+    "       ovdb autostart --off\n"
+    "\n"
+    "Has the desktop start the notifier on the database FILE when you log in. It\n"
+    "writes the autostart entry OVNotify.desktop into ~/.config/autostart (or\n"
+    "$XDG_CONFIG_HOME/autostart), which runs the notifier OVNotify that stands\n"
+    "beside this ovdb with FILE as its one argument, whatever FILE's name holds.\n"
+    "FILE must be a database the notifier reads. Running it again replaces the\n"
+    "entry; --off removes it.\n";
 
 int usageError(const std::string& message, const char* command) {
     std::fprintf(stderr, "ovdb: %s\nTry 'ovdb %s--help'.\n", message.c_str(), command);
@@ -81,21 +208,33 @@ int failure(const std::string& message) {
     return EXIT_FAILED;
 }
 
+int help(const char* text) {
+    std::fputs(text, stdout);
+    return EXIT_DONE;
+}
+
 // The arguments of a command: its positional arguments and the options it
-// knows; anything else that starts with a minus sign before "--" is an
-// unknown option. A lone "-" and negative dates count as positional.
+// knows, with their values; anything else that starts with a minus sign
+// before "--" is an unknown option. A lone "-" and negative dates count as
+// positional. An option that takes a value takes the next argument, whatever
+// it is.
 struct Arguments {
     std::vector<std::string> positional;
-    std::vector<std::string> options;
+    std::map<std::string, std::string> options;
     std::string unknown;
+    std::string missingValue;
     bool help = false;
+
+    bool has(const char* option) const { return options.count(option) != 0; }
+    const std::string& value(const char* option) const { return options.at(option); }
 };
 
 bool looksLikeOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
 }
 
-Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& known) {
+// known: the options, each with true when it takes a value.
+Arguments parseArguments(int argc, char** argv, int first, const std::map<std::string, bool>& known) {
     Arguments args;
     bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
@@ -105,13 +244,15 @@ Arguments parseArguments(int argc, char** argv, int first, const std::vector<std
         } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
             args.help = true;
         } else if (!optionsEnded && looksLikeOption(arg)) {
-            bool found = false;
-            for (const std::string& k : known)
-                found = found || k == arg;
-            if (found) {
-                args.options.push_back(arg);
-            } else if (args.unknown.empty()) {
-                args.unknown = arg;
+            const auto option = known.find(arg);
+            if (option == known.end()) {
+                if (args.unknown.empty()) args.unknown = arg;
+            } else if (!option->second) {
+                args.options[arg] = "";
+            } else if (i + 1 < argc) {
+                args.options[arg] = argv[++i];
+            } else if (args.missingValue.empty()) {
+                args.missingValue = arg;
             }
         } else {
             args.positional.push_back(arg);
@@ -120,38 +261,47 @@ Arguments parseArguments(int argc, char** argv, int first, const std::vector<std
     return args;
 }
 
-bool hasOption(const Arguments& args, const char* option) {
-    for (const std::string& o : args.options) {
-        if (o == option) return true;
+// The usage problem of the arguments, or an empty text.
+std::string usageProblem(const Arguments& args) {
+    if (!args.unknown.empty()) return "unknown option '" + args.unknown + "'";
+    if (!args.missingValue.empty()) return "option '" + args.missingValue + "' needs a value";
+    return "";
+}
+
+// A change done: the hard links that keep the old file are told of.
+int changed(const std::string& path, const ovdb::ChangeResult& result) {
+    if (result.written && result.links > 1) {
+        std::fprintf(stderr,
+                     "ovdb: %s: note: the file had %lu names (hard links); only this one shows the change, the "
+                     "others keep the old file\n",
+                     path.c_str(), static_cast<unsigned long>(result.links));
     }
-    return false;
+    return EXIT_DONE;
+}
+
+bool writeOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0;
 }
 
 int runList(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {"--tsv"});
-    if (args.help) {
-        std::fputs(listUsageText, stdout);
-        return EXIT_DONE;
-    }
-    if (!args.unknown.empty()) return usageError("unknown option '" + args.unknown + "'", "list ");
+    const Arguments args = parseArguments(argc, argv, 2, {{"--tsv", false}});
+    if (args.help) return help(listUsageText);
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "list ");
     if (args.positional.size() != 1) return usageError("list takes one FILE", "list ");
     const std::string& path = args.positional[0];
-    const bool tsv = hasOption(args, "--tsv");
+    const bool tsv = args.has("--tsv");
     std::string out, error;
     if (!ovdb::listDatabase(path, tsv, &out, &error)) return failure(path + ": " + error);
     if (out.empty() && !tsv) out = "No one in the database has a recorded birthday.\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) return failure(std::string("cannot write the list: ") + std::strerror(errno));
+    if (!writeOut(out)) return failure(std::string("cannot write the list: ") + std::strerror(errno));
     return EXIT_DONE;
 }
 
 int runCreate(int argc, char** argv) {
     const Arguments args = parseArguments(argc, argv, 2, {});
-    if (args.help) {
-        std::fputs(createUsageText, stdout);
-        return EXIT_DONE;
-    }
-    if (!args.unknown.empty()) return usageError("unknown option '" + args.unknown + "'", "create ");
+    if (args.help) return help(createUsageText);
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "create ");
     if (args.positional.size() != 1) return usageError("create takes one FILE", "create ");
     const std::string& path = args.positional[0];
     std::string error;
@@ -160,20 +310,152 @@ int runCreate(int argc, char** argv) {
 }
 
 int runAdd(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {"--notify"});
+    const Arguments args = parseArguments(argc, argv, 2, {{"--notify", false}, {"--no-year", true}});
     if (args.help) {
-        std::fputs(addUsageText, stdout);
+        std::printf(addUsageText, dateHelp);
         return EXIT_DONE;
     }
-    if (!args.unknown.empty()) return usageError("unknown option '" + args.unknown + "'", "add ");
-    if (args.positional.size() != 3) return usageError("add takes FILE, NAME and DATE", "add ");
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "add ");
+    const bool noYear = args.has("--no-year");
+    if (args.positional.size() != (noYear ? 2u : 3u)) {
+        return usageError(noYear ? "add with --no-year takes FILE and NAME" : "add takes FILE, NAME and DATE", "add ");
+    }
     const std::string& path = args.positional[0];
     const std::string& name = args.positional[1];
     std::string error;
     ovdb::ParsedDate date;
     if (!ovdb::checkName(name, &error)) return failure(error);
-    if (!ovdb::parseDate(args.positional[2], &date, &error)) return failure(error);
-    if (!ovdb::addPerson(path, name, date, hasOption(args, "--notify"), &error)) return failure(path + ": " + error);
+    if (!ovdb::parseDate(noYear ? args.value("--no-year") : args.positional[2], &date, &error,
+                         noYear ? ovdb::DateForm::NoYear : ovdb::DateForm::Any)) {
+        return failure(error);
+    }
+    ovdb::ChangeResult result;
+    if (!ovdb::addPerson(path, name, date, args.has("--notify"), &result, &error)) return failure(path + ": " + error);
+    return changed(path, result);
+}
+
+// FILE and NAME, and --born, of remove and set.
+bool personQuery(const Arguments& args, ovdb::PersonQuery* query, std::string* error) {
+    query->name = args.positional[1];
+    if (!args.has("--born")) return true;
+    ovdb::ParsedDate born;
+    if (!ovdb::parseDate(args.value("--born"), &born, error)) return false;
+    query->byBirthday = true;
+    query->birthday = born.dayNumber;
+    return true;
+}
+
+int runRemove(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2, {{"--born", true}});
+    if (args.help) return help(removeUsageText);
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "remove ");
+    if (args.positional.size() != 2) return usageError("remove takes FILE and NAME", "remove ");
+    const std::string& path = args.positional[0];
+    ovdb::PersonQuery query;
+    std::string error;
+    if (!personQuery(args, &query, &error)) return failure(error);
+    ovdb::ChangeResult result;
+    if (!ovdb::removePerson(path, query, &result, &error)) return failure(path + ": " + error);
+    return changed(path, result);
+}
+
+int runSet(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2,
+                                          {{"--born", true},
+                                           {"--name", true},
+                                           {"--date", true},
+                                           {"--no-year", true},
+                                           {"--notify", false},
+                                           {"--no-notify", false}});
+    if (args.help) return help(setUsageText);
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "set ");
+    if (args.positional.size() != 2) return usageError("set takes FILE and NAME", "set ");
+    if (args.has("--date") && args.has("--no-year")) return usageError("give --date or --no-year, not both", "set ");
+    if (args.has("--notify") && args.has("--no-notify"))
+        return usageError("give --notify or --no-notify, not both", "set ");
+    if (!args.has("--name") && !args.has("--date") && !args.has("--no-year") && !args.has("--notify") &&
+        !args.has("--no-notify")) {
+        return usageError("set needs --name, --date, --no-year, --notify or --no-notify", "set ");
+    }
+    const std::string& path = args.positional[0];
+    ovdb::PersonQuery query;
+    ovdb::PersonChange change;
+    std::string error;
+    if (!personQuery(args, &query, &error)) return failure(error);
+    if (args.has("--name")) {
+        change.setName = true;
+        change.name = args.value("--name");
+        if (!ovdb::checkName(change.name, &error)) return failure(error);
+    }
+    if (args.has("--date") || args.has("--no-year")) {
+        change.setDate = true;
+        const bool noYear = args.has("--no-year");
+        if (!ovdb::parseDate(args.value(noYear ? "--no-year" : "--date"), &change.date, &error,
+                             noYear ? ovdb::DateForm::NoYear : ovdb::DateForm::WithYear)) {
+            return failure(error);
+        }
+    }
+    if (args.has("--notify") || args.has("--no-notify")) {
+        change.setNotify = true;
+        change.notify = args.has("--notify");
+    }
+    ovdb::ChangeResult result;
+    if (!ovdb::setPerson(path, query, change, &result, &error)) return failure(path + ": " + error);
+    return changed(path, result);
+}
+
+int runImport(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2, {});
+    if (args.help) return help(importUsageText);
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "import ");
+    if (args.positional.size() < 2) return usageError("import takes FILE and at least one SOURCE", "import ");
+    const std::string& path = args.positional[0];
+    const std::vector<std::string> sources(args.positional.begin() + 1, args.positional.end());
+    ovdb::ImportReport report;
+    ovdb::ChangeResult result;
+    std::string error;
+    if (!ovdb::importContacts(path, sources, &report, &result, &error)) return failure(path + ": " + error);
+    std::string out;
+    for (const std::string& line : report.lines)
+        out += line + "\n";
+    if (report.linesLeftOut > 0) out += "... and " + std::to_string(report.linesLeftOut) + " more lines\n";
+    out += std::to_string(report.added) + " added, " + std::to_string(report.skipped) + " skipped.\n";
+    changed(path, result);
+    if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));
+    return EXIT_DONE;
+}
+
+int runExport(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2, {});
+    if (args.help) return help(exportUsageText);
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "export ");
+    if (args.positional.size() != 2) return usageError("export takes FILE and OUT.ics", "export ");
+    std::string error;
+    if (!ovdb::exportCalendar(args.positional[0], args.positional[1], &error)) return failure(error);
+    return EXIT_DONE;
+}
+
+int runAutostart(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2, {{"--off", false}});
+    if (args.help) return help(autostartUsageText);
+    if (!usageProblem(args).empty()) return usageError(usageProblem(args), "autostart ");
+    const bool off = args.has("--off");
+    if (args.positional.size() != (off ? 0u : 1u)) {
+        return usageError(off ? "autostart --off takes no FILE" : "autostart takes one FILE, or --off", "autostart ");
+    }
+    std::string error;
+    if (off) {
+        bool removed = false;
+        if (!ovdb::removeAutostart(&removed, &error)) return failure(error);
+        std::printf(removed ? "The notifier no longer starts at login (removed %s).\n"
+                            : "The notifier was not started at login (there is no %s).\n",
+                    ovdb::autostartEntryPath().c_str());
+        return EXIT_DONE;
+    }
+    std::string entry;
+    if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), &entry, &error))
+        return failure(error);
+    std::printf("The notifier starts on %s when you log in (%s).\n", args.positional[0].c_str(), entry.c_str());
     return EXIT_DONE;
 }
 
@@ -182,12 +464,14 @@ int runAdd(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2) return usageError("no command given", "");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usageText, stdout);
-        return EXIT_DONE;
-    }
+    if (command == "--help" || command == "-h" || command == "help") return help(usageText);
     if (command == "list") return runList(argc, argv);
     if (command == "create") return runCreate(argc, argv);
     if (command == "add") return runAdd(argc, argv);
+    if (command == "remove") return runRemove(argc, argv);
+    if (command == "set") return runSet(argc, argv);
+    if (command == "import") return runImport(argc, argv);
+    if (command == "export") return runExport(argc, argv);
+    if (command == "autostart") return runAutostart(argc, argv);
     return usageError("unknown command '" + command + "'", "");
 }

@@ -1,18 +1,38 @@
-// ovdb: makes, extends and lists address-book database files.
+// ovdb: keeps the address-book database files that the notifier reads:
+// makes, lists and edits them, imports birthdays from contacts files,
+// exports them to calendars and has the notifier start at login.
 //
 // The database format is the one the notifier reads (notifier/Database.h):
 // an 8-byte magic "OV100" with its NUL, a little-endian signed 32-bit count
-// of 0 to 1024, then count person records of 908 bytes. Listing goes through
-// the notifier's own reader and birthday list; writing is done here, always
-// into a temporary file in the same folder that then replaces the old file.
+// of 0 to 1024, then count person records of 908 bytes. Bytes after the
+// last counted record belong to whoever wrote them and are kept.
+//
+// Reading holds the header and at most the 1024 counted records, never the
+// bytes after them, and reads only regular files: a device, a FIFO or a huge
+// file gives an error or a result in bounded memory. The list is the
+// notifier's own: its record reading (recordToEntry) and its list
+// computation (recomputeBirthdayList).
+//
+// Every change is one locked step (changeDatabase): lock the file, read it,
+// change the records, write a temporary file beside it with the bytes after
+// the records copied over, flush it, rename it over the file. Changes made at
+// the same time wait for each other and lose nothing; a failure or a crash at
+// any moment leaves the old file or the new one.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "BirthdayList.h"
 #include "os2def.h"
 
 namespace ovdb {
+
+// Dates ----------------------------------------------------------------------
 
 // A date as the user gives it: YYYY-MM-DD with a historical year (negative
 // before AD 1, no year 0), or MM-DD when the year is unknown.
@@ -21,62 +41,207 @@ struct ParsedDate {
     DayNumber dayNumber = 0;
 };
 
+// Which forms a date may take.
+enum class DateForm {
+    Any,       // YYYY-MM-DD or MM-DD
+    WithYear,  // YYYY-MM-DD only
+    NoYear,    // MM-DD only: the year is unknown
+};
+
 // Parses and checks a date. The date must exist in the calendar the
 // notifier uses (Julian up to 2 September 1752, Gregorian from 14 September
 // 1752) and lie between 2 January 4713 BC and 31 December 10004 (day number
-// 0 means "no birthday" in the file). On failure gives false and the
-// problem in *error.
-bool parseDate(const std::string& text, ParsedDate* date, std::string* error);
+// 0 means "no birthday" in the file). A date of unknown year is stored in
+// the year 10004. On failure gives false and the problem in *error.
+bool parseDate(const std::string& text, ParsedDate* date, std::string* error, DateForm form = DateForm::Any);
 
 // The date of birth as the list shows it: YYYY-MM-DD, years before AD 1 with
 // a minus sign, "????" for an unknown year.
 std::string formatBirthDate(LONG month, LONG day, LONG year);
+std::string formatBirthDate(DayNumber dayNumber);
 
 // How far off a birthday is: "today", "tomorrow", "in N days".
 std::string formatDaysUntil(LONG daysUntil);
 
+// Names ----------------------------------------------------------------------
+
+// Checks a name for a record: at most 67 bytes, no control characters.
+bool checkName(const std::string& name, std::string* error);
+
+// Whether two names are the same name to the notifier's list: equal byte
+// for byte with A-Z read as a-z (compareNames).
+bool sameName(const std::string& a, const std::string& b);
+
+// A text made safe for a terminal and for one line of a list: a backslash
+// becomes \\, tab, line feed and carriage return \t \n \r, other control
+// characters and bytes that are not UTF-8 \xHH, the control characters
+// U+0080 to U+009F \u00HH. Everything else stays as it is.
+std::string escapeText(std::string_view text);
+
+// The list ---------------------------------------------------------------------
+
 // The list as text: one aligned line per entry (when, date of birth, name),
 // or with tsv one line of six tab-separated fields (daysUntil, year, month,
-// day, notify as 1 or 0, name).
+// day, notify as 1 or 0, name). Names are escaped (escapeText) in both.
 std::string formatList(const BirthdayEntry* list, LONG count, bool tsv);
 
-// What a database file holds, as far as ovdb checks it.
-struct DatabaseFile {
-    std::string bytes;  // the whole file
-    LONG count = 0;
+// Reads the database at path, in bounded memory, into the notifier's
+// birthday list as of today's date. On failure gives false and the problem
+// in *error.
+bool readBirthdayList(const std::string& path, std::vector<BirthdayEntry>* list, std::string* error);
+
+// readBirthdayList, formatted with formatList.
+bool listDatabase(const std::string& path, bool tsv, std::string* out, std::string* error);
+
+// Database files -------------------------------------------------------------------
+
+// One person record, DB_RECORD_SIZE bytes.
+using Record = std::string;
+
+// A new record: the name, the birthday and the notify flag, all other bytes
+// zero.
+Record makeRecord(const std::string& name, DayNumber birthday, bool notify);
+// The record's name as the list shows it: up to its NUL, at most 67 bytes.
+std::string recordName(const Record& record);
+DayNumber recordBirthday(const Record& record);
+bool recordNotify(const Record& record);
+void setRecordName(Record& record, const std::string& name);  // the whole name field
+void setRecordBirthday(Record& record, DayNumber birthday);
+void setRecordNotify(Record& record, bool notify);
+
+// A database as a change sees it: the header as it was (its count is set
+// from records when the file is written) and the counted records.
+struct Database {
+    std::string header;
+    std::vector<Record> records;
 };
 
-// Reads a database file whole and checks it as the notifier's reader does:
-// magic, count 0 to 1024, and every counted record complete. On failure
-// gives false and the problem in *error.
-bool loadDatabase(const std::string& path, DatabaseFile* file, std::string* error);
+// What a change does with the file.
+enum class Outcome {
+    Write,  // write the changed records
+    Leave,  // nothing to write: the file stays as it is
+    Fail,   // refuse, with the problem in *error: the file stays as it is
+};
+using Change = std::function<Outcome(Database& database, std::string* error)>;
+
+// What changeDatabase did.
+struct ChangeResult {
+    bool written = false;
+    nlink_t links = 1;  // the names the old file had: with more than one, the others keep the old file
+};
+
+// Changes the database at path in one locked step (see the top of this
+// file). A symbolic link is followed and stays a link. The new file keeps
+// the old one's permissions and, where allowed, its owner. A file that the
+// user may not write (no write permission, even where the folder would allow
+// replacing it) is refused. More than one file may be changed at a time;
+// changes to one file follow each other. False with the problem in *error
+// when the file cannot be read, is no database, the change fails or the new
+// file cannot be written; the file is then as it was.
+bool changeDatabase(const std::string& path, const Change& change, ChangeResult* result, std::string* error);
+
+// Makes an empty database (count 0). Fails when the file exists.
+bool createDatabase(const std::string& path, std::string* error);
+
+// Creates or replaces the file at path with bytes in one step: a temporary
+// file in the same folder is written, flushed and renamed over it (with
+// replace false, linked: an existing file is never replaced). A replaced
+// file's permissions are kept; a new file gets 0666 less the umask. On
+// failure the old file is untouched and no temporary file is left.
+enum class WriteMode { Create, Replace, CreateOrReplace };
+bool writeFileAtomically(const std::string& path, const std::string& bytes, WriteMode mode, std::string* error);
 
 // The OS/2 name under which the platform's file helper finds a host file:
 // the drive whose folder holds it most closely, then its path below that
 // folder with backslashes. On failure gives false and the problem.
 bool os2NameOf(const std::string& hostPath, std::string* name, std::string* error);
 
-// Reads the database with the notifier's reader and formats its birthday
-// list as of today's date. On failure gives false and the problem.
-bool listDatabase(const std::string& path, bool tsv, std::string* out, std::string* error);
+// Editing ------------------------------------------------------------------------
 
-// Makes an empty database (count 0). Fails when the file exists.
-bool createDatabase(const std::string& path, std::string* error);
+// Which person a command means: the name as the list compares names, and,
+// when byBirthday, the birthday too.
+struct PersonQuery {
+    std::string name;
+    bool byBirthday = false;
+    DayNumber birthday = 0;
+};
 
-// Checks a name for a record: at most 67 bytes, no control characters.
-bool checkName(const std::string& name, std::string* error);
+// The index of the one record the query matches. With none, or with several
+// (the problem then lists them, one a line), gives false and the problem.
+bool findPerson(const Database& database, const PersonQuery& query, size_t* index, std::string* error);
 
-// Appends a person: a record with the name, the birthday and the notify
-// flag, all other bytes zero, after the last counted record; the count goes
-// up by one. Every other byte of the file stays as it is; bytes after the
-// last counted record follow the new record.
+// Appends a person: a new record after the last counted one. Refuses a full
+// database and a person already in it (the same name and birthday).
 bool addPerson(const std::string& path, const std::string& name, const ParsedDate& date, bool notify,
+               ChangeResult* result, std::string* error);
+
+// Removes the one person the query matches.
+bool removePerson(const std::string& path, const PersonQuery& query, ChangeResult* result, std::string* error);
+
+// What setPerson changes; what is not set stays.
+struct PersonChange {
+    bool setName = false;
+    std::string name;
+    bool setDate = false;
+    ParsedDate date;
+    bool setNotify = false;
+    bool notify = false;
+};
+
+// Changes the one person the query matches. Every other byte of the record
+// stays. Refuses a change that would make the person the same as another.
+bool setPerson(const std::string& path, const PersonQuery& query, const PersonChange& change, ChangeResult* result,
                std::string* error);
 
-// Replaces or (with replace false) creates the file at path with bytes, as
-// one step: a temporary file in the same folder is written, flushed to disk
-// and renamed over it. On failure the old file is untouched and no
-// temporary file is left.
-bool writeFileAtomically(const std::string& path, const std::string& bytes, bool replace, std::string* error);
+// Import -------------------------------------------------------------------------
+
+// What an import did: one line per contact ("FILE:LINE: added NAME, born
+// DATE" or "FILE:LINE: skipped NAME: REASON"), at most maxLines of them,
+// and the counts.
+struct ImportReport {
+    std::vector<std::string> lines;
+    long added = 0, skipped = 0;
+    long linesLeftOut = 0;  // lines beyond maxLines, counted only
+};
+
+// Adds the people of the contacts files (vCard or CSV, see contacts.h) to
+// the database in one locked change. Contacts without a birthday or a usable
+// name, and people already in the database (or earlier in the import) with
+// the same name and birthday, are skipped with the reason. A source that
+// cannot be read, or an import that would pass the 1024 records a database
+// holds, fails as a whole: nothing is added.
+bool importContacts(const std::string& path, const std::vector<std::string>& sources, ImportReport* report,
+                    ChangeResult* result, std::string* error, size_t maxLines = 1000);
+
+// Export -------------------------------------------------------------------------
+
+// The calendar of a birthday list: an iCalendar (RFC 5545) text with one
+// yearly all-day event per person, named after the person, written and
+// checked with libical. now is the time stamp of the events. See
+// ovdb_export.cpp for the dates.
+bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error);
+
+// Writes the calendar of the database at path into the file out (created or
+// replaced in one step).
+bool exportCalendar(const std::string& path, const std::string& out, std::string* error);
+
+// Start at login -----------------------------------------------------------------
+
+// The XDG autostart entry of the notifier:
+// ${XDG_CONFIG_HOME:-$HOME/.config}/autostart/OVNotify.desktop.
+std::string autostartEntryPath();
+
+// The notifier program that stands beside this program (in its folder).
+std::string notifierBesideThisProgram();
+
+// Writes the autostart entry that starts the notifier on the database when
+// the user logs in (replacing an earlier one). The database must be one the
+// notifier reads, and the notifier must exist. The database goes into the
+// entry as one argument, whatever its name holds.
+bool writeAutostart(const std::string& database, const std::string& notifier, std::string* entryPath,
+                    std::string* error);
+
+// Removes the autostart entry; *removed tells whether there was one.
+bool removeAutostart(bool* removed, std::string* error);
 
 }  // namespace ovdb

@@ -1,5 +1,6 @@
-// ovdb's functions in-process: dates, checks of database files, appending
-// records byte for byte, and the list as of a set date.
+// ovdb's functions in-process: dates, names made safe to show, checks of
+// database files, appending records byte for byte, and the list as of a set
+// date.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,20 @@ TEST(ParseDate, DatesThatExist) {
     }
 }
 
+// --date takes a year, --no-year none; add takes either.
+TEST(ParseDate, FormsAskedFor) {
+    ovdb::ParsedDate date;
+    std::string error;
+    EXPECT_TRUE(ovdb::parseDate("1990-05-21", &date, &error, ovdb::DateForm::WithYear));
+    EXPECT_TRUE(ovdb::parseDate("02-29", &date, &error, ovdb::DateForm::NoYear));
+    EXPECT_EQ(date.year, UNKNOWN_BIRTH_YEAR);
+    EXPECT_EQ(date.dayNumber, 5375005u);
+    EXPECT_FALSE(ovdb::parseDate("05-21", &date, &error, ovdb::DateForm::WithYear));
+    EXPECT_EQ(error, "date '05-21' is not YYYY-MM-DD");
+    EXPECT_FALSE(ovdb::parseDate("1990-05-21", &date, &error, ovdb::DateForm::NoYear));
+    EXPECT_EQ(error, "date '1990-05-21' is not MM-DD");
+}
+
 TEST(ParseDate, DatesThatAreRefused) {
     struct {
         const char* text;
@@ -74,6 +89,30 @@ TEST(ParseDate, DatesThatAreRefused) {
     }
 }
 
+TEST(EscapeText, ControlsAndBytesThatAreNotUtf8) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Ann Lee", "Ann Lee"},
+        {"J\xC3\xB6rg \xE5\xB1\xB1\xE7\x94\xB0", "J\xC3\xB6rg \xE5\xB1\xB1\xE7\x94\xB0"},  // UTF-8 stays
+        {"a\\b", "a\\\\b"},
+        {"tab\tnew\nline\rend", "tab\\tnew\\nline\\rend"},
+        {"\x1B[31mred\x1B]0;title\x07", "\\x1B[31mred\\x1B]0;title\\x07"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7F", "del\\x7F"},
+        {"M\x81ller", "M\\x81ller"},          // code page 437, not UTF-8
+        {"\xC3", "\\xC3"},                    // cut short
+        {"\xC0\xAF", "\\xC0\\xAF"},           // overlong
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+        {"csi\xC2\x9B"
+         "2J",
+         "csi\\u009B2J"},                  // U+009B, the one-byte CSI
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},  // U+00A0 is no control
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ovdb::escapeText(c.text), c.shown) << c.shown;
+}
+
 class OvdbFiles : public DatabaseFolder {
   protected:
     void TearDown() override {
@@ -84,7 +123,8 @@ class OvdbFiles : public DatabaseFolder {
         ovdb::ParsedDate parsed;
         std::string error;
         ASSERT_TRUE(ovdb::parseDate(date, &parsed, &error)) << error;
-        ASSERT_TRUE(ovdb::addPerson(file, name, parsed, notify, &error)) << error;
+        ovdb::ChangeResult result;
+        ASSERT_TRUE(ovdb::addPerson(file, name, parsed, notify, &result, &error)) << error;
     }
 };
 
@@ -139,13 +179,18 @@ TEST_F(OvdbFiles, AddRefusesAndLeavesTheFile) {
         {"full database", full, "Ann", "full"},
         {"name of 68 bytes", databaseHeader(0), std::string(68, 'n'), "at most 67"},
         {"name with a tab", databaseHeader(0), "Ann\tLee", "control character"},
+        {"empty name", databaseHeader(0), "", "empty"},
+        {"the same person again, in another case", databaseHeader(1) + databaseRecord("ANN", 2440588), "ann",
+         "ANN, born 1970-01-01, is already in the file"},
     };
     for (const auto& c : cases) {
         const std::string file = prepareFile(c.bytes);
         ovdb::ParsedDate date;
         std::string error;
         ASSERT_TRUE(ovdb::parseDate("1970-01-01", &date, &error));
-        EXPECT_FALSE(ovdb::addPerson(file, c.name, date, false, &error)) << c.what;
+        ovdb::ChangeResult result;
+        EXPECT_FALSE(ovdb::addPerson(file, c.name, date, false, &result, &error)) << c.what;
+
         EXPECT_NE(error.find(c.problem), std::string::npos) << c.what << ": " << error;
         expectUnchanged(file, c.bytes, c.what);
     }
@@ -206,24 +251,44 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
               "1\t1988\t2\t29\t1\tTobias Lindqvist\n");
 }
 
-// The notifier's reader takes OS/2 names: C: is the home folder, Z: the
-// root folder. A file in either is listed.
-TEST_F(OvdbFiles, FilesAreReachedThroughTheirDrive) {
-    const std::string inHome = home + "/My Folder/db.ov";
-    folder("My Folder");
-    std::string name, error, out;
-    for (const std::string& file : {inHome, path("db.ov")}) {
-        ASSERT_TRUE(ovdb::createDatabase(file, &error)) << error;
-        add(file, "Ann", "1990-01-01");
-        ASSERT_TRUE(ovdb::listDatabase(file, true, &out, &error)) << file << ": " << error;
-        EXPECT_EQ(out.substr(out.find('\t')), "\t1990\t1\t1\t0\tAnn\n");
-    }
-    ASSERT_TRUE(ovdb::os2NameOf(inHome, &name, &error));
+// The OS/2 name of a host file, through the drive whose folder holds it: C:
+// is the home folder, Z: the root folder.
+TEST_F(OvdbFiles, Os2NamesOfFiles) {
+    std::string name, error;
+    ASSERT_TRUE(ovdb::os2NameOf(home + "/My Folder/db.ov", &name, &error));
     EXPECT_EQ(name, "C:\\My Folder\\db.ov");
     ASSERT_TRUE(ovdb::os2NameOf(path("db.ov"), &name, &error));
     std::string expected = "Z:" + path("db.ov");
     std::replace(expected.begin(), expected.end(), '/', '\\');
     EXPECT_EQ(name, expected);
+}
+
+// Names written by another program reach the terminal escaped: each person
+// keeps one line, in both forms, and no control character passes.
+TEST_F(OvdbFiles, ListShowsEveryNameOnOneLine) {
+    writeFile(path("db.ov"), ovtest::database({
+                                 databaseRecord("two\nlines", 2460000),
+                                 databaseRecord("tab\there", 2460001),
+                                 databaseRecord("\x1B[2J\x1B]0;owned\x07", 2460002),
+                                 databaseRecord("back\\slash", 2460003),
+                                 databaseRecord("M\x81ller\r", 2460004),
+                             }));
+    os2SetClock(2023, 2, 24, 12, 0);  // day number 2460000
+    std::string out, error;
+    ASSERT_TRUE(ovdb::listDatabase(path("db.ov"), true, &out, &error)) << error;
+    EXPECT_EQ(out,
+              "0\t2023\t2\t24\t0\ttwo\\nlines\n"
+              "1\t2023\t2\t25\t0\ttab\\there\n"
+              "2\t2023\t2\t26\t0\t\\x1B[2J\\x1B]0;owned\\x07\n"
+              "3\t2023\t2\t27\t0\tback\\\\slash\n"
+              "4\t2023\t2\t28\t0\tM\\x81ller\\r\n");
+    ASSERT_TRUE(ovdb::listDatabase(path("db.ov"), false, &out, &error)) << error;
+    EXPECT_EQ(out,
+              "today      2023-02-24  two\\nlines\n"
+              "tomorrow   2023-02-25  tab\\there\n"
+              "in 2 days  2023-02-26  \\x1B[2J\\x1B]0;owned\\x07\n"
+              "in 3 days  2023-02-27  back\\\\slash\n"
+              "in 4 days  2023-02-28  M\\x81ller\\r\n");
 }
 
 TEST_F(OvdbFiles, ListNamesTheProblemOfABadFile) {

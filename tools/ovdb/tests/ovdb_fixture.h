@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BirthdayList.h"
+#include "contacts.h"
 #include "ovtest.h"
 #include "ovtest_database.h"
 
@@ -51,6 +52,48 @@ class DatabaseFolder : public ovtest::HomeTest {
 
     std::string dir;
 };
+
+// A contacts file of tests/fixtures.
+inline std::string fixture(const std::string& name) {
+    return std::string(OVDB_FIXTURES) + "/" + name;
+}
+
+// A contact in one line: its line, its name, and its birthday as the list
+// shows it, "-" for none, or "! " and why it cannot be taken.
+inline std::string describe(const ovdb::Contact& c) {
+    std::string text = std::to_string(c.line) + " " + c.name + " ";
+    if (!c.problem.empty()) return text + "! " + c.problem;
+    return text + (c.hasBirthday() ? ovdb::formatBirthDate(c.birthday.dayNumber) : "-");
+}
+
+// What a reader (readVCards or readCsv) finds in text: the contacts, one
+// described a line, or "error: " and the error.
+template <typename Reader>
+std::string readAll(Reader reader, const std::string& text) {
+    ovdb::ByteSource in(text.data(), text.size());
+    std::string out, error;
+    const bool ok = reader(
+        in,
+        [&](const ovdb::Contact& c) {
+            out += describe(c) + "\n";
+            return true;
+        },
+        &error);
+    return ok ? out : out + "error: " + error + "\n";
+}
+
+// readContactsFile of a file, described as readAll does.
+inline std::string readFileContacts(const std::string& path) {
+    std::string out, error;
+    const bool ok = ovdb::readContactsFile(
+        path,
+        [&](const ovdb::Contact& c) {
+            out += describe(c) + "\n";
+            return true;
+        },
+        &error);
+    return ok ? out : out + "error: " + error + "\n";
+}
 
 // A database of MAX_BIRTHDAYS people: no one fits in any more.
 inline Bytes fullDatabase() {

@@ -1,5 +1,6 @@
 // The ovdb program as a user runs it: help, errors, atomic writes that
-// survive a failure or a kill, and the list under a faked clock.
+// survive a failure or a kill, changes made at the same time, files read in
+// bounded memory, the list under a faked clock, and each command end to end.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ovdb_fixture.h"
@@ -53,9 +56,17 @@ TEST_F(OvdbCli, HelpForTheToolAndEveryCommand) {
         std::vector<std::string> args;
         const char* usage;
     } cases[] = {
-        {{"--help"}, "Usage: ovdb COMMAND"},      {{"-h"}, "Usage: ovdb COMMAND"},
-        {{"list", "--help"}, "Usage: ovdb list"}, {{"create", "--help"}, "Usage: ovdb create"},
-        {{"add", "--help"}, "Usage: ovdb add"},   {{"add", "x.ov", "--help"}, "Usage: ovdb add"},
+        {{"--help"}, "Usage: ovdb COMMAND"},
+        {{"-h"}, "Usage: ovdb COMMAND"},
+        {{"list", "--help"}, "Usage: ovdb list"},
+        {{"create", "--help"}, "Usage: ovdb create"},
+        {{"add", "--help"}, "Usage: ovdb add"},
+        {{"add", "x.ov", "--help"}, "Usage: ovdb add"},
+        {{"remove", "--help"}, "Usage: ovdb remove"},
+        {{"set", "--help"}, "Usage: ovdb set"},
+        {{"import", "--help"}, "Usage: ovdb import"},
+        {{"export", "--help"}, "Usage: ovdb export"},
+        {{"autostart", "--help"}, "Usage: ovdb autostart"},
     };
     for (const auto& c : cases) {
         const Result r = run(c.args);
@@ -63,6 +74,13 @@ TEST_F(OvdbCli, HelpForTheToolAndEveryCommand) {
         EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
+    // The overview names every command; list tells how names are escaped.
+    const std::string overview = run({"--help"}).out;
+    for (const char* command : {"list", "create", "add", "remove", "set", "import", "export", "autostart"})
+        EXPECT_NE(overview.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    const std::string list = run({"list", "--help"}).out;
+    for (const char* escape : {"\\\\ ", "\\t ", "\\n ", "\\r ", "\\xHH ", "\\u00HH "})
+        EXPECT_NE(list.find(std::string("  ") + escape), std::string::npos) << escape;
 }
 
 TEST_F(OvdbCli, BadUsage) {
@@ -75,6 +93,18 @@ TEST_F(OvdbCli, BadUsage) {
         {"create"},
         {"add", "a.ov", "Ann"},
         {"add", "a.ov", "Ann", "1990-01-01", "--notfy"},
+        {"add", "a.ov", "Ann", "1990-01-01", "--no-year", "01-01"},
+        {"add", "a.ov", "Ann", "--no-year"},
+        {"remove", "a.ov"},
+        {"remove", "a.ov", "Ann", "--born"},
+        {"set", "a.ov", "Ann"},
+        {"set", "a.ov", "Ann", "--date", "1990-01-01", "--no-year", "01-01"},
+        {"set", "a.ov", "Ann", "--notify", "--no-notify"},
+        {"set", "a.ov", "--name", "Bo"},
+        {"import", "a.ov"},
+        {"export", "a.ov"},
+        {"autostart"},
+        {"autostart", "--off", "a.ov"},
     };
     for (const auto& args : cases) {
         const Result r = run(args);
@@ -117,12 +147,29 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"name of 68 bytes", good, {"add", "db.ov", std::string(68, 'B'), "1990-01-01"}, "at most 67 fit"},
         {"create over a database", good, {"create", "db.ov"}, "db.ov: the file already exists"},
         {"create in a missing folder", "", {"create", "no/db.ov"}, "cannot create"},
+        {"add someone there already", good, {"add", "db.ov", "ANN", "1970-01-01"}, "Ann, born 1970-01-01, is already"},
+        {"add without a year, with a year", good, {"add", "db.ov", "Bo", "--no-year", "1990-01-01"}, "is not MM-DD"},
+        {"remove no one", good, {"remove", "db.ov", "Bo"}, "no one named 'Bo' is in the file"},
+        {"remove with a birthday that is not",
+         good,
+         {"remove", "db.ov", "Ann", "--born", "1990-01-01"},
+         "no one named 'Ann' born 1990-01-01"},
+        {"set a date without a year", good, {"set", "db.ov", "Ann", "--date", "05-21"}, "is not YYYY-MM-DD"},
+        {"set a name with a line feed", good, {"set", "db.ov", "Ann", "--name", "A\nB"}, "control character"},
+        {"import a missing source", good, {"import", "db.ov", "none.vcf"}, "cannot open"},
+        {"import a database", good, {"import", "db.ov", "db.ov"}, "NUL byte"},
+        {"export a missing database", "", {"export", "db.ov", "out.ics"}, "db.ov: cannot open"},
+        {"autostart of no database", "GIF89a", {"autostart", "db.ov"}, "not a database"},
+        {"list of the device of zeros", "", {"list", "/dev/zero"}, "/dev/zero: not a database: not a regular file"},
     };
     for (const auto& c : cases) {
         const std::string file = prepareFile(c.bytes);
         std::vector<std::string> args = c.args;
         for (std::string& a : args) {
-            if (a.find(".ov") != std::string::npos || a == ".") a = path(a);
+            if ((a.find(".ov") != std::string::npos || a == "." || a.find(".vcf") != std::string::npos ||
+                 a.find(".ics") != std::string::npos) &&
+                a[0] != '/')
+                a = path(a);
         }
         const Result r = run(args);
         EXPECT_EQ(r.status, 1) << c.what;
@@ -258,6 +305,171 @@ TEST_F(OvdbCli, SampleDatabase) {
     EXPECT_EQ(older + 1, younger) << r.out;
     EXPECT_NE(r.out.find("\t10004\t"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\t1\t"), std::string::npos) << r.out;
+}
+
+// Twenty adds at once keep all twenty people; then ten removes and ten
+// changes at once each do their part.
+TEST_F(OvdbCli, ChangesAtTheSameTimeLoseNothing) {
+    const std::string file = path("db.ov");
+    ASSERT_EQ(run({"create", file}).status, 0);
+    auto together = [&](const std::vector<std::vector<std::string>>& commands) {
+        std::vector<std::future<Result>> running;
+        for (const auto& args : commands)
+            running.push_back(std::async(std::launch::async, [&, args] { return run(args); }));
+        for (auto& r : running) {
+            const Result result = r.get();
+            EXPECT_EQ(result.status, 0) << result.err;
+        }
+    };
+    std::vector<std::vector<std::string>> adds;
+    for (int i = 0; i < 20; ++i)
+        adds.push_back({"add", file, "Person " + std::to_string(i), "1990-01-" + std::to_string(10 + i)});
+    together(adds);
+    std::vector<std::vector<std::string>> edits;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "person " + std::to_string(i);
+        edits.push_back(i % 2 == 0 ? std::vector<std::string>{"remove", file, name}
+                                   : std::vector<std::string>{"set", file, name, "--notify"});
+    }
+    together(edits);
+
+    const Result r = run({"list", "--tsv", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> people;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        people.push_back(line.substr(line.find("\t1990\t") + 6));
+    std::sort(people.begin(), people.end());
+    std::vector<std::string> expected;
+    for (int i = 1; i < 20; i += 2)
+        expected.push_back("1\t" + std::to_string(10 + i) + "\t1\tPerson " + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(people, expected);
+    EXPECT_EQ(files(), std::vector<std::string>{"db.ov"});
+}
+
+// A full database followed by a gigabyte, a FIFO without a writer and the
+// device of zeros: an answer or a clear error at once, in little memory.
+// Changes copy what follows the records without holding it.
+TEST_F(OvdbCli, BoundedMemory) {
+    const Bytes full = fullDatabase();
+    writeFile(path("full.ov"), full);
+    writeFile(path("huge.ov"), full);
+    std::filesystem::resize_file(path("huge.ov"), 1ull << 30);  // sparse
+    const Result small = run({"list", "--tsv", path("full.ov")});
+    ASSERT_EQ(small.status, 0) << small.err;
+    const Result huge = run({"list", "--tsv", path("huge.ov")});
+    ASSERT_EQ(huge.status, 0) << huge.err;
+    EXPECT_EQ(huge.out, small.out);
+    EXPECT_LT(huge.maxResidentKiB, small.maxResidentKiB + 8 * 1024);
+
+    ASSERT_EQ(mkfifo(path("fifo.ov").c_str(), 0600), 0);
+    for (const std::string& file : {path("fifo.ov"), std::string("/dev/zero")}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"list", file}, {"add", file, "Ann", "1990-01-01"}}) {
+            std::vector<std::string> timed = {"timeout", "20", OVDB_PROGRAM};
+            timed.insert(timed.end(), args.begin(), args.end());
+            const Result r = ovtest::runProgram(timed);
+            EXPECT_EQ(r.status, 1) << file;  // 124: still waiting after 20 s
+            EXPECT_EQ(r.err, "ovdb: " + file + ": not a database: not a regular file (a device, FIFO or socket)\n");
+            EXPECT_LT(r.maxResidentKiB, small.maxResidentKiB + 8 * 1024);
+        }
+    }
+
+    // 64 MB after the records: kept byte for byte through a change that
+    // holds far less. (A program's peak counts what the test held when it
+    // started it, so the test holds the bytes only while it writes and
+    // compares them.)
+    const std::string file = path("tail.ov");
+    auto tail = [] {
+        Bytes bytes(64 << 20, '\0');
+        for (size_t i = 0; i < bytes.size(); i += 4093)
+            bytes[i] = static_cast<char>(i / 4093);
+        return bytes;
+    };
+    writeFile(file, databaseHeader(2) + databaseRecord("Ann", 2440588) + databaseRecord("Bo", 2440588) + tail());
+    const Result removed = run({"remove", file, "ann"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_LT(removed.maxResidentKiB, small.maxResidentKiB + 8 * 1024);
+    EXPECT_TRUE(readFile(file) == databaseHeader(1) + databaseRecord("Bo", 2440588) + tail());
+}
+
+TEST_F(OvdbCli, SeveralPeopleOfOneName) {
+    const std::string file = path("db.ov");
+    ASSERT_EQ(run({"create", file}).status, 0);
+    ASSERT_EQ(run({"add", file, "Lena van Dijk", "1990-03-01"}).status, 0);
+    ASSERT_EQ(run({"add", file, "Lena Van Dijk", "--no-year", "03-01", "--notify"}).status, 0);
+    const Bytes before = readFile(file);
+    Result r = run({"remove", file, "LENA VAN DIJK"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ovdb: " + file +
+                         ": 2 people are named 'LENA VAN DIJK'; nothing changed. Choose one with --born DATE:\n"
+                         "  1990-03-01  Lena van Dijk\n"
+                         "  ?\?\?\?-03-01  Lena Van Dijk\n");
+    EXPECT_EQ(readFile(file), before);
+    r = run({"set", file, "lena van dijk", "--born", "03-01", "--name", "Lena v. D."});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run({"remove", file, "Lena van Dijk"}).status, 0);
+    r = run({"list", "--tsv", file});
+    EXPECT_EQ(r.out.substr(r.out.find('\t')), "\t10004\t3\t1\t1\tLena v. D.\n");
+}
+
+// A file with a second name keeps it, and ovdb says that the other name
+// still has the old file.
+TEST_F(OvdbCli, AHardLinkIsNamed) {
+    const std::string file = path("db.ov");
+    ASSERT_EQ(run({"create", file}).status, 0);
+    ASSERT_EQ(link(file.c_str(), path("copy.ov").c_str()), 0);
+    const Result r = run({"add", file, "Ann", "1990-01-01"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "ovdb: " + file +
+                         ": note: the file had 2 names (hard links); only this one shows the change, the others keep "
+                         "the old file\n");
+    EXPECT_EQ(readFile(path("copy.ov")), databaseHeader(0, Bytes("OV100\0\0\0", 8)));
+}
+
+// From a contacts export to the calendar and the login, as a user goes.
+TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
+    const std::string file = path("birthdays.ov");
+    ASSERT_EQ(run({"create", file}).status, 0);
+    Result r = run({"import", file, OVDB_FIXTURES "/thunderbird.vcf", OVDB_FIXTURES "/people.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string tb = OVDB_FIXTURES "/thunderbird.vcf:", people = OVDB_FIXTURES "/people.csv:";
+    EXPECT_EQ(r.out, tb + "1: added In\u00eas Carvalho, born 1999-02-27\n" + tb +
+                         "9: added Helga Brandt, born ?\?\?\?-02-28\n" + people +
+                         "2: added Lee, Ann, born 1990-01-01\n" + people + "3: added Bo Ek, born ?\?\?\?-12-24\n" +
+                         people + "5: skipped Cy: the birthday '1990-02-30' does not exist\n" + people +
+                         "6: skipped Dee: the row has 2 fields, the header 3\n"
+                         "4 added, 2 skipped.\n");
+    EXPECT_EQ(r.err, "");
+
+    // Standard input is a source too.
+    ovtest::RunOptions withInput;
+    withInput.input = "BEGIN:VCARD\nVERSION:4.0\nFN:Piped\nBDAY:--0704\nEND:VCARD\n";
+    r = ovtest::runProgram({OVDB_PROGRAM, "import", file, "-"}, withInput);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "-:1: added Piped, born ?\?\?\?-07-04\n1 added, 0 skipped.\n");
+
+    r = run({"export", file, path("birthdays.ics")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string calendar = readFile(path("birthdays.ics"));
+    EXPECT_EQ(calendar.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+    EXPECT_EQ(std::count(calendar.begin(), calendar.end(), '\n'), std::count(calendar.begin(), calendar.end(), '\r'));
+    size_t events = 0;
+    for (size_t at = calendar.find("BEGIN:VEVENT"); at != std::string::npos; at = calendar.find("BEGIN:VEVENT", at + 1))
+        ++events;
+    EXPECT_EQ(events, 5u);
+
+    // The entry starts the notifier that stands beside this ovdb.
+    r = run({"autostart", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string entry = config + "/autostart/OVNotify.desktop";
+    EXPECT_EQ(r.out, "The notifier starts on " + file + " when you log in (" + entry + ").\n");
+    ovtest::expectValidDesktopEntry(entry);
+    EXPECT_NE(readFile(entry).find("\nExec=" OVNOTIFY_PROGRAM " " + file + "\n"), std::string::npos) << readFile(entry);
+    r = run({"autostart", "--off"});
+    EXPECT_EQ(r.out, "The notifier no longer starts at login (removed " + entry + ").\n");
+    EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
 }  // namespace

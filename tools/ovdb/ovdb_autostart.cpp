@@ -1,0 +1,117 @@
+// Starting the notifier at login: an XDG autostart entry, which every
+// common Linux desktop runs when the user logs in.
+//
+// The entry runs the notifier that stands beside ovdb (in the folder of the
+// running program) with the database as its one argument. The argument is
+// the database's absolute path when the notifier's own file names reach the
+// file through it, else its OS/2 name (such as C:\birthdays.ov); the entry
+// quotes it whole, whatever it holds, so the desktop passes it on intact.
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "os2cp437.h"
+#include "os2dos.h"
+#include "os2wps.h"
+#include "ovdb.h"
+
+namespace ovdb {
+namespace {
+
+const char NOTIFIER_NAME[] = "OVNotify";
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat x {
+    }, y{};
+    return !a.empty() && ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
+bool isUtf8(const std::string& text) {
+    return os2cp437::isValidUtf8(text.data(), text.size());
+}
+
+}  // namespace
+
+std::string autostartEntryPath() {
+    return os2ConfigHome() + "/autostart/" + NOTIFIER_NAME + ".desktop";
+}
+
+std::string notifierBesideThisProgram() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return NOTIFIER_NAME;
+    self[n] = '\0';
+    return std::filesystem::path(self).parent_path() / NOTIFIER_NAME;
+}
+
+bool writeAutostart(const std::string& database, const std::string& notifier, std::string* entryPath,
+                    std::string* error) {
+    struct stat st {};
+    if (::stat(notifier.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(notifier.c_str(), X_OK) != 0) {
+        *error = "there is no notifier program beside ovdb (" + escapeText(notifier) + ")";
+        return false;
+    }
+    std::vector<BirthdayEntry> list;
+    if (!readBirthdayList(database, &list, error)) {
+        *error = database + ": " + *error;
+        return false;
+    }
+
+    // The name under which the notifier opens the database.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(database, ec).lexically_normal().string();
+    std::string argument;
+    std::string os2Name, problem;
+    if (!ec && sameFile(os2HostPath(absolute.c_str()), absolute)) {
+        argument = absolute;
+    } else if (!ec && os2NameOf(absolute, &os2Name, &problem) && sameFile(os2HostPath(os2Name.c_str()), absolute)) {
+        argument = os2Name;
+    } else {
+        *error = database + ": the notifier's file names cannot reach this file (a backslash in a folder's name?)";
+        return false;
+    }
+    if (!isUtf8(argument) || !isUtf8(notifier)) {
+        *error = escapeText(isUtf8(notifier) ? argument : notifier) +
+                 ": the name is not UTF-8 text, which a desktop entry cannot hold";
+        return false;
+    }
+
+    std::string text =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Version=1.0\n"
+        "Name=OVNotify\n"
+        "Comment=Shows the upcoming birthdays of an address-book database and reminds you of them\n";
+    text += "Exec=" + os2DesktopExec({notifier, argument}) + "\n";
+    const std::string icon = std::filesystem::path(notifier).parent_path() / "OVNotify.png";
+    if (::access(icon.c_str(), R_OK) == 0 && isUtf8(icon)) text += "Icon=" + os2DesktopValue(icon) + "\n";
+    text += "Terminal=false\n";
+
+    *entryPath = autostartEntryPath();
+    std::filesystem::create_directories(std::filesystem::path(*entryPath).parent_path(), ec);
+    if (!writeFileAtomically(*entryPath, text, WriteMode::CreateOrReplace, error)) {
+        *error = *entryPath + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+bool removeAutostart(bool* removed, std::string* error) {
+    const std::string path = autostartEntryPath();
+    *removed = ::unlink(path.c_str()) == 0;
+    if (!*removed && errno != ENOENT) {
+        *error = path + ": cannot remove: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ovdb

@@ -1,0 +1,214 @@
+// The calendar export, read back with libical: one yearly event per person
+// whose days are the days the notifier's list gives, names as the notifier
+// shows them, and a file written whole.
+
+#include <libical/ical.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Calendar.h"
+#include "os2dostest.h"
+#include "ovdb.h"
+#include "ovdb_fixture.h"
+
+namespace {
+
+using namespace ovdbtest;
+
+// What a calendar program sees of one event.
+struct Event {
+    std::string uid, summary, description, rrule;
+    icaltimetype start{}, end{};
+    icalrecurrencetype rule{};
+    bool transparent = false;
+};
+
+// The events of an iCalendar text, parsed by libical; none when it does not
+// parse or libical's checks find an error.
+std::map<std::string, Event> eventsOf(const std::string& text) {
+    std::map<std::string, Event> events;
+    icalcomponent* calendar = icalparser_parse_string(text.c_str());
+    EXPECT_NE(calendar, nullptr);
+    if (calendar == nullptr) return events;
+    icalrestriction_check(calendar);
+    EXPECT_EQ(icalcomponent_count_errors(calendar), 0);
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        Event event;
+        event.uid = icalcomponent_get_uid(e);
+        event.summary = icalcomponent_get_summary(e);
+        const char* description = icalcomponent_get_description(e);
+        event.description = description != nullptr ? description : "";
+        event.start = icalcomponent_get_dtstart(e);
+        event.end = icalcomponent_get_dtend(e);
+        icalproperty* rrule = icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY);
+        EXPECT_NE(rrule, nullptr) << event.summary;
+        if (rrule != nullptr) {
+            event.rule = icalproperty_get_rrule(rrule);
+            char* text = icalrecurrencetype_as_string_r(&event.rule);
+            event.rrule = text;
+            free(text);
+        }
+        icalproperty* transp = icalcomponent_get_first_property(e, ICAL_TRANSP_PROPERTY);
+        event.transparent = transp != nullptr && icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT;
+        EXPECT_EQ(events.count(event.summary), 0u) << event.summary;
+        events[event.summary] = event;
+    }
+    icalcomponent_free(calendar);
+    return events;
+}
+
+// The event's first day on or after the given date, as libical's own
+// recurrence expands the rule.
+DayNumber nextOccurrence(const Event& event, LONG year, LONG month, LONG day) {
+    icalrecur_iterator* it = icalrecur_iterator_new(event.rule, event.start);
+    DayNumber found = 0;
+    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
+        const DayNumber n = dateToDayNumber(t.month, t.day, t.year);
+        if (n >= dateToDayNumber(month, day, year)) {
+            found = n;
+            break;
+        }
+    }
+    icalrecur_iterator_free(it);
+    return found;
+}
+
+class OvdbExport : public DatabaseFolder {
+  protected:
+    void TearDown() override {
+        os2ClearClock();
+        DatabaseFolder::TearDown();
+    }
+    std::vector<BirthdayEntry> listOf(const std::vector<std::pair<std::string, const char*>>& people) {
+        std::vector<Bytes> records;
+        for (const auto& [name, date] : people) {
+            ovdb::ParsedDate parsed;
+            std::string error;
+            EXPECT_TRUE(ovdb::parseDate(date, &parsed, &error)) << error;
+            records.push_back(databaseRecord(name, parsed.dayNumber));
+        }
+        writeFile(path("db.ov"), ovtest::database(records));
+        std::vector<BirthdayEntry> list;
+        std::string error;
+        EXPECT_TRUE(ovdb::readBirthdayList(path("db.ov"), &list, &error)) << error;
+        return list;
+    }
+};
+
+// On any day, the next day of each person's event is the day the list
+// counts down to: 29 February falls on 1 March in common years, for
+// unknown and Julian birth years too.
+TEST_F(OvdbExport, EventsFallOnTheDaysOfTheList) {
+    const std::vector<std::pair<std::string, const char*>> people = {
+        {"Leap 1988", "1988-02-29"},     {"Leap, year unknown", "02-29"},       {"New Year 1990", "1990-01-01"},
+        {"Old Year 1999", "1999-12-31"}, {"Julian leap 1700", "1700-02-29"},    {"Caesar", "-44-03-15"},
+        {"Fourth of July", "07-04"},     {"First Gregorian day", "1752-09-14"}, {"28 February", "2000-02-28"},
+    };
+    const int days[][3] = {
+        {2023, 2, 28},  {2024, 2, 28}, {2024, 2, 29}, {2024, 3, 1},
+        {2023, 12, 31}, {2024, 1, 1},  {2100, 2, 28}, {2026, 7, 5},
+    };
+    for (const auto& today : days) {
+        os2SetClock(today[0], today[1], today[2], 12, 0);
+        const std::vector<BirthdayEntry> list = listOf(people);
+        ASSERT_EQ(list.size(), people.size());
+        std::string text, error;
+        ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error)) << error;
+        const std::map<std::string, Event> events = eventsOf(text);
+        ASSERT_EQ(events.size(), list.size());
+        const DayNumber now = dateToDayNumber(today[1], today[2], today[0]);
+        for (const BirthdayEntry& entry : list) {
+            const Event& event = events.at(entry.name);
+            EXPECT_EQ(nextOccurrence(event, today[0], today[1], today[2]), now + entry.daysUntil)
+                << entry.name << " on " << today[0] << "-" << today[1] << "-" << today[2];
+        }
+    }
+}
+
+TEST_F(OvdbExport, WhatEachEventHolds) {
+    os2SetClock(2024, 6, 1, 12, 0);
+    const std::vector<BirthdayEntry> list = listOf({
+        {"Ann Lee", "1990-05-21"},
+        {"Leap", "1988-02-29"},
+        {"Unknown", "07-04"},
+        {"Old", "1700-01-01"},
+        {"M\x81ller; Lee, \"Jr.\"", "1960-12-24"},  // code page 437, and iCalendar's special characters
+        {"Tab\there", "1970-01-01"},
+    });
+    std::string text, error;
+    ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error)) << error;
+    EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvendel//ovdb//EN\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("DTSTAMP:20231114T221320Z\r\n"), std::string::npos) << text;
+    const std::map<std::string, Event> events = eventsOf(text);
+    ASSERT_EQ(events.size(), 6u);
+
+    const struct {
+        const char* summary;
+        const char* start;
+        const char* rrule;
+        const char* description;
+    } cases[] = {
+        {"Ann Lee", "19900521", "FREQ=YEARLY", "Born 1990-05-21"},
+        {"Leap", "19880229", "FREQ=YEARLY;BYYEARDAY=60", "Born 1988-02-29"},
+        {"Unknown", "19000704", "FREQ=YEARLY", ""},
+        {"Old", "19000101", "FREQ=YEARLY", "Born 1700-01-01"},
+        {"M\u00fcller; Lee, \"Jr.\"", "19601224", "FREQ=YEARLY", "Born 1960-12-24"},
+        {"Tab\ufffdhere", "19700101", "FREQ=YEARLY", "Born 1970-01-01"},
+    };
+    std::map<std::string, int> uids;
+    for (const auto& c : cases) {
+        ASSERT_EQ(events.count(c.summary), 1u) << c.summary << "\n" << text;
+        const Event& e = events.at(c.summary);
+        EXPECT_EQ(std::string(icaltime_as_ical_string(e.start)), c.start) << c.summary;
+        EXPECT_TRUE(e.start.is_date) << c.summary;
+        EXPECT_EQ(icaltime_compare(e.end, icaltime_add(e.start, icaldurationtype_from_int(24 * 3600))), 0) << c.summary;
+        EXPECT_EQ(e.rrule, c.rrule) << c.summary;
+        EXPECT_EQ(e.description, c.description) << c.summary;
+        EXPECT_TRUE(e.transparent) << c.summary;
+        ++uids[e.uid];
+    }
+    EXPECT_EQ(uids.size(), 6u);
+
+    // The same export later has the same UIDs; namesakes born the same day
+    // get their own.
+    std::string again;
+    ASSERT_TRUE(ovdb::calendarText(list, 1800000000, &again, &error)) << error;
+    EXPECT_EQ(eventsOf(again).at("Ann Lee").uid, events.at("Ann Lee").uid);
+    const std::vector<BirthdayEntry> twins = listOf({{"Twin", "2000-01-01"}, {"Twin", "2000-01-01"}});
+    ASSERT_TRUE(ovdb::calendarText(twins, 1700000000, &again, &error)) << error;
+    std::vector<std::string> twinUids;
+    for (size_t at = again.find("\r\nUID:"); at != std::string::npos; at = again.find("\r\nUID:", at + 1))
+        twinUids.push_back(again.substr(at, again.find("\r\n", at + 2) - at));
+    ASSERT_EQ(twinUids.size(), 2u);
+    EXPECT_NE(twinUids[0], twinUids[1]);
+}
+
+TEST_F(OvdbExport, TheFileIsWrittenWholeOrNotAtAll) {
+    writeFile(path("db.ov"), ovtest::database({databaseRecord("Ann", 2448033)}));
+    std::string error;
+    ASSERT_TRUE(ovdb::exportCalendar(path("db.ov"), path("out.ics"), &error)) << error;
+    EXPECT_EQ(eventsOf(readFile(path("out.ics"))).size(), 1u);
+
+    // An existing calendar is replaced and keeps its mode.
+    writeFile(path("old.ics"), "old", 0600);
+    ASSERT_TRUE(ovdb::exportCalendar(path("db.ov"), path("old.ics"), &error)) << error;
+    EXPECT_NE(readFile(path("old.ics")), "old");
+    EXPECT_EQ(eventsOf(readFile(path("old.ics"))).size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(path("old.ics").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_FALSE(ovdb::exportCalendar(path("none.ov"), path("x.ics"), &error));
+    EXPECT_EQ(error, path("none.ov") + ": cannot open: No such file or directory");
+    EXPECT_FALSE(ovdb::exportCalendar(path("db.ov"), path("no/x.ics"), &error));
+    EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
+    EXPECT_EQ(files(), (std::vector<std::string>{"db.ov", "old.ics", "out.ics"}));
+}
+
+}  // namespace

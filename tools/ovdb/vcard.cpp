@@ -1,0 +1,536 @@
+// A small, strict reader of the birthdays in vCard files: vCard 2.1, 3.0
+// (RFC 2426 on the line format of RFC 2425) and 4.0 (RFC 6350). Of each
+// card it takes FN, or else N, and BDAY, and passes over every other
+// property without keeping it, so a file full of photos costs no memory.
+//
+// Debian offers no suitable C++ vCard library that goes with Qt 6 (KDE's
+// KContacts brings the KDE Frameworks along; the versit parser in libical
+// knows vCard 2.1 only), and three properties need little: hence this
+// reader of just them.
+//
+// What it reads:
+// - lines ending in CRLF, LF or CR; folded lines (a line break followed by
+//   a blank or tab continues the line: 3.0 and 4.0 drop that blank, 2.1
+//   keeps it); a UTF-8 byte order mark;
+// - names of properties with or without a group ("item1.BDAY"), in any
+//   case; parameters with quoted values;
+// - vCard 2.1's ENCODING=QUOTED-PRINTABLE (also the bare QUOTED-PRINTABLE
+//   parameter) with its soft line breaks, its CHARSET (UTF-8, US-ASCII,
+//   ISO-8859-1, Windows-1252) and its BASE64 blocks that run to an empty
+//   line;
+// - the escapes \\ \, \; \n of text values;
+// - BDAY as 1990-05-21, 19900521, either with a time after it, and --0521
+//   or --05-21 for a birthday without a year; a year the card marks as left
+//   out (X-APPLE-OMIT-YEAR, as Apple's programs write it) is unknown.
+// A card it cannot take is handed on with the reason; a file that is no
+// vCard file (text outside BEGIN:VCARD ... END:VCARD, a NUL byte) is an
+// error.
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contacts.h"
+
+namespace ovdb {
+namespace {
+
+// A property's name and parameters are at most this long.
+const size_t HEAD_LIMIT = 1024;
+// A value that the reader keeps is at most this long; it is far more than
+// any name or date that fits the database.
+const size_t VALUE_LIMIT = 4096;
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool isDigits(const std::string& text, size_t from, size_t count) {
+    if (from + count > text.size()) return false;
+    for (size_t i = from; i < from + count; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
+}
+
+// One property line: its name (upper case, without its group), its
+// parameters (names upper case; a 2.1 parameter without a name, such as
+// QUOTED-PRINTABLE, has the name "") and its value.
+struct Property {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> params;
+    std::string value;
+    bool tooLong = false;
+
+    const std::string* param(const char* key) const {
+        for (const auto& p : params) {
+            if (p.first == key) return &p.second;
+        }
+        return nullptr;
+    }
+    std::string paramUpper(const char* key) const {
+        const std::string* v = param(key);
+        return v == nullptr ? std::string() : upper(*v);
+    }
+    // The value encoding: ENCODING=..., or a bare QUOTED-PRINTABLE, BASE64
+    // or 8BIT of vCard 2.1.
+    std::string encoding() const {
+        std::string e = paramUpper("ENCODING");
+        for (const auto& p : params) {
+            const std::string v = upper(p.second);
+            if (p.first.empty() && (v == "QUOTED-PRINTABLE" || v == "BASE64" || v == "8BIT" || v == "7BIT")) e = v;
+        }
+        return e;
+    }
+};
+
+// Splits "group.NAME;P=V;P=\"V;V\";BARE" into a property; false when the
+// name is not one of letters, digits and hyphens.
+bool parseHead(const std::string& head, Property* p) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    bool quoted = false;
+    for (char c : head) {
+        if (c == '"') quoted = !quoted;
+        if (c == ';' && !quoted) {
+            pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    pieces.push_back(piece);
+    std::string name = pieces[0];
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name = name.substr(dot + 1);
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    }
+    p->name = upper(name);
+    p->params.clear();
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const std::string& text = pieces[i];
+        const size_t equals = text.find('=');
+        std::string key = equals == std::string::npos ? std::string() : upper(trim(text.substr(0, equals)));
+        std::string value = trim(equals == std::string::npos ? text : text.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        p->params.emplace_back(std::move(key), std::move(value));
+    }
+    return true;
+}
+
+// Reads logical lines: physical lines joined where folded, and, in a
+// quoted-printable value, where a line ends in a soft line break ("=").
+class LineReader {
+  public:
+    explicit LineReader(ByteSource& in) : in_(in) {}
+
+    bool atEnd() { return in_.peek() < 0; }
+    // Starts the next logical line.
+    void startLine() {
+        ended_ = false;
+        quotedPrintable_ = false;
+        start_ = line_;
+    }
+    long lineNumber() const { return start_; }
+    bool sawNul() const { return nul_; }
+    void setKeepFoldBlank(bool keep) { keepFoldBlank_ = keep; }
+    void setQuotedPrintable(bool on) { quotedPrintable_ = on; }
+
+    // The next byte of the logical line; -1 at its end.
+    int next() {
+        if (ended_) return -1;
+        for (;;) {
+            int c = in_.get();
+            if (c < 0) {
+                ended_ = true;
+                return -1;
+            }
+            if (c == 0) {
+                // No text file holds one: the reading ends here.
+                nul_ = ended_ = true;
+                return -1;
+            }
+            if (c == '\r') {
+                if (in_.peek() == '\n') in_.get();
+                c = '\n';
+            }
+            if (c == '\n') {
+                ++line_;
+                const int following = in_.peek();
+                if (following == ' ' || following == '\t') {
+                    in_.get();
+                    if (keepFoldBlank_) return following;
+                    continue;
+                }
+                ended_ = true;
+                return -1;
+            }
+            if (c == '=' && quotedPrintable_) {
+                const int following = in_.peek();
+                if (following == '\r' || following == '\n') {
+                    if (in_.get() == '\r' && in_.peek() == '\n') in_.get();
+                    ++line_;
+                    continue;
+                }
+            }
+            return c;
+        }
+    }
+
+    // The name and parameters, up to the ':' that is not inside double
+    // quotes. False when the line has no such ':' (the whole line is then
+    // taken, and *head holds its start).
+    bool readHead(std::string* head) {
+        head->clear();
+        bool quoted = false;
+        for (int c = next(); c >= 0; c = next()) {
+            if (c == ':' && !quoted) return true;
+            if (c == '"') quoted = !quoted;
+            if (head->size() < HEAD_LIMIT) *head += static_cast<char>(c);
+        }
+        return false;
+    }
+
+    // The rest of the line: kept (up to VALUE_LIMIT bytes; *tooLong when
+    // there was more) or passed over.
+    void readValue(std::string* value, bool keep, bool* tooLong) {
+        value->clear();
+        *tooLong = false;
+        for (int c = next(); c >= 0; c = next()) {
+            if (!keep) continue;
+            if (value->size() < VALUE_LIMIT) {
+                *value += static_cast<char>(c);
+            } else {
+                *tooLong = true;
+            }
+        }
+    }
+
+  private:
+    ByteSource& in_;
+    long line_ = 1;
+    long start_ = 1;
+    bool ended_ = false;
+    bool nul_ = false;
+    bool keepFoldBlank_ = true;
+    bool quotedPrintable_ = false;
+};
+
+// What the reader keeps of one card.
+struct Card {
+    long line = 0;
+    std::string version;
+    std::string problem;
+    bool inBase64 = false;  // the lines of a vCard 2.1 BASE64 value follow
+    bool hasFn = false, hasN = false, hasBday = false;
+    Property fn, n, bday;
+    long fnPreference = 0;
+};
+
+// PREF=1 (4.0) or TYPE=pref (3.0) marks the preferred one of several; the
+// lower the number, the more preferred. Without it: 100.
+long preference(const Property& p) {
+    if (const std::string* pref = p.param("PREF")) {
+        if (isDigits(*pref, 0, pref->size()) && !pref->empty() && pref->size() <= 3) return std::stol(*pref);
+    }
+    for (const auto& param : p.params) {
+        if (param.first == "TYPE" && upper(param.second).find("PREF") != std::string::npos) return 1;
+    }
+    return 100;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The value of a text property as UTF-8, before its escapes are read: its
+// encoding undone and its character set converted.
+bool decodeValue(const Property& p, std::string* out, std::string* problem) {
+    const std::string encoding = p.encoding();
+    std::string raw;
+    if (encoding == "QUOTED-PRINTABLE") {
+        const std::string& v = p.value;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (v[i] != '=') {
+                raw += v[i];
+                continue;
+            }
+            const int high = i + 1 < v.size() ? hexDigit(v[i + 1]) : -1;
+            const int low = i + 2 < v.size() ? hexDigit(v[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                *problem = p.name + " is not valid quoted-printable text";
+                return false;
+            }
+            raw += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+    } else if (encoding.empty() || encoding == "8BIT" || encoding == "7BIT") {
+        raw = p.value;
+    } else {
+        *problem = p.name + " is encoded as " + encoding + ", not as text";
+        return false;
+    }
+    if (const std::string* charset = p.param("CHARSET")) {
+        if (!toUtf8(raw, *charset, out)) {
+            *problem = p.name + " is not text in the character set " + *charset +
+                       " (UTF-8, US-ASCII, ISO-8859-1 and Windows-1252 are read)";
+            return false;
+        }
+        return true;
+    }
+    if (!toUtf8(raw, "UTF-8", out)) {
+        *problem = p.name + " is not UTF-8 text, and no CHARSET names its character set";
+        return false;
+    }
+    return true;
+}
+
+// Reads the escapes of a text value; with components, splits it at the
+// semicolons that are not escaped.
+std::vector<std::string> unescape(const std::string& text, bool components) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char e = text[++i];
+            parts.back() += (e == 'n' || e == 'N') ? '\n' : e;
+        } else if (c == ';' && components) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+// The name: FN, or else N as "prefix given additional family suffix".
+std::string cardName(const Card& card, std::string* problem) {
+    std::string decoded;
+    if (card.hasFn) {
+        if (card.fn.tooLong) {
+            *problem = "FN is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
+            return "";
+        }
+        if (!decodeValue(card.fn, &decoded, problem)) return "";
+        const std::string name = trim(unescape(decoded, false)[0]);
+        if (!name.empty()) return name;
+    }
+    if (!card.hasN) return "";
+    if (card.n.tooLong) {
+        *problem = "N is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
+        return "";
+    }
+    if (!decodeValue(card.n, &decoded, problem)) return "";
+    std::vector<std::string> parts = unescape(decoded, true);
+    parts.resize(5);
+    // N is family;given;additional;prefixes;suffixes, each a list.
+    std::string name;
+    for (int index : {3, 1, 2, 0, 4}) {
+        std::string part = parts[index];
+        for (char& c : part) {
+            if (c == ',') c = ' ';
+        }
+        part = trim(part);
+        if (part.empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += part;
+    }
+    return name;
+}
+
+// BDAY as a date of the database.
+bool cardBirthday(const Property& p, ParsedDate* date, std::string* problem) {
+    if (p.tooLong) {
+        *problem = "BDAY is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
+        return false;
+    }
+    std::string value;
+    if (!decodeValue(p, &value, problem)) return false;
+    value = trim(value);
+    if (p.paramUpper("VALUE") == "TEXT") {
+        *problem = "the birthday is the text '" + value + "', not a date";
+        return false;
+    }
+    const std::string calendar = p.paramUpper("CALSCALE");
+    if (!calendar.empty() && calendar != "GREGORIAN") {
+        *problem = "the birthday is a date of the calendar " + calendar;
+        return false;
+    }
+    const std::string notADate = "the birthday '" + value + "' is not a date (YYYY-MM-DD, YYYYMMDD or --MM-DD)";
+    std::string datePart = value;
+    const size_t t = value.find_first_of("Tt");
+    if (t != std::string::npos) {
+        // A time of day may follow; it does not change the day.
+        const std::string time = value.substr(t + 1);
+        if (time.empty() || time.find_first_not_of("0123456789:.,+-Zz") != std::string::npos) {
+            *problem = notADate;
+            return false;
+        }
+        datePart = value.substr(0, t);
+    }
+    std::string year, month, day;
+    if (datePart.compare(0, 3, "---") == 0) {
+        *problem = "the birthday '" + value + "' has no month";
+        return false;
+    } else if (datePart.compare(0, 2, "--") == 0) {
+        const std::string md = datePart.substr(2);
+        if (md.size() == 4 && isDigits(md, 0, 4)) {
+            month = md.substr(0, 2), day = md.substr(2);
+        } else if (md.size() == 5 && isDigits(md, 0, 2) && md[2] == '-' && isDigits(md, 3, 2)) {
+            month = md.substr(0, 2), day = md.substr(3);
+        } else if (md.size() == 2 && isDigits(md, 0, 2)) {
+            *problem = "the birthday '" + value + "' has no day";
+            return false;
+        } else {
+            *problem = notADate;
+            return false;
+        }
+    } else if (datePart.size() == 8 && isDigits(datePart, 0, 8)) {
+        year = datePart.substr(0, 4), month = datePart.substr(4, 2), day = datePart.substr(6);
+    } else if (datePart.size() == 10 && isDigits(datePart, 0, 4) && datePart[4] == '-' && isDigits(datePart, 5, 2) &&
+               datePart[7] == '-' && isDigits(datePart, 8, 2)) {
+        year = datePart.substr(0, 4), month = datePart.substr(5, 2), day = datePart.substr(8);
+    } else if ((datePart.size() == 4 && isDigits(datePart, 0, 4)) ||
+               (datePart.size() == 7 && isDigits(datePart, 0, 4) && datePart[4] == '-' && isDigits(datePart, 5, 2))) {
+        *problem = "the birthday '" + value + "' has no " + (datePart.size() == 4 ? "month and day" : "day");
+        return false;
+    } else {
+        *problem = notADate;
+        return false;
+    }
+    // Programs that keep birthdays without a year in a year of their own
+    // name it in X-APPLE-OMIT-YEAR.
+    const std::string* omitted = p.param("X-APPLE-OMIT-YEAR");
+    if (omitted != nullptr && *omitted == year) year.clear();
+    std::string error;
+    if (!parseDate(year.empty() ? month + "-" + day : year + "-" + month + "-" + day, date, &error)) {
+        *problem = "the birthday '" + value + "' " + error.substr(error.find("' ") + 2);
+        return false;
+    }
+    return true;
+}
+
+Contact finishCard(const Card& card) {
+    Contact contact;
+    contact.line = card.line;
+    std::string nameProblem, dateProblem;
+    contact.name = cardName(card, &nameProblem);
+    if (!card.problem.empty()) {
+        contact.problem = card.problem;
+    } else if (card.version.empty()) {
+        contact.problem = "the vCard has no VERSION";
+    } else if (card.version != "2.1" && card.version != "3.0" && card.version != "4.0") {
+        contact.problem = "vCard version '" + card.version + "' is not 2.1, 3.0 or 4.0";
+    } else if (!nameProblem.empty()) {
+        contact.problem = nameProblem;
+    } else if (card.hasBday && !cardBirthday(card.bday, &contact.birthday, &dateProblem)) {
+        contact.problem = dateProblem;
+    }
+    return contact;
+}
+
+}  // namespace
+
+bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
+    in.skipByteOrderMark();
+    LineReader reader(in);
+    Card card;
+    int depth = 0;  // 1 inside a card; more inside a card within it (2.1's AGENT)
+    Property property;
+    std::string head;
+    auto fail = [&](const std::string& what) {
+        *error = "line " + std::to_string(reader.lineNumber()) + ": " + what;
+        return false;
+    };
+    while (!reader.atEnd()) {
+        reader.startLine();
+        const bool hasColon = reader.readHead(&head);
+        if (reader.sawNul()) return fail("a NUL byte: this is no vCard file");
+        if (!hasColon) {
+            if (trim(head).empty()) {
+                card.inBase64 = false;  // an empty line ends a BASE64 value
+                continue;
+            }
+            if (depth == 0) return fail("text outside a vCard");
+            if (!card.inBase64 && card.problem.empty())
+                card.problem = "line " + std::to_string(reader.lineNumber()) + " is not a vCard property";
+            continue;
+        }
+        const bool named = parseHead(head, &property);
+        if (!named && depth == 0) return fail("text outside a vCard");
+        const bool wanted = named && (property.name == "BEGIN" || property.name == "END" ||
+                                      (depth == 1 && (property.name == "VERSION" || property.name == "FN" ||
+                                                      property.name == "N" || property.name == "BDAY")));
+        reader.setQuotedPrintable(named && property.encoding() == "QUOTED-PRINTABLE");
+        reader.readValue(&property.value, wanted, &property.tooLong);
+        if (reader.sawNul()) return fail("a NUL byte: this is no vCard file");
+        if (!named) {
+            if (card.problem.empty())
+                card.problem = "line " + std::to_string(reader.lineNumber()) + " is not a vCard property";
+            continue;
+        }
+        card.inBase64 = false;
+        const std::string value = upper(trim(property.value));
+        if (property.name == "BEGIN" && value == "VCARD") {
+            if (depth++ == 0) {
+                card = Card();
+                card.line = reader.lineNumber();
+                reader.setKeepFoldBlank(true);
+            }
+            continue;
+        }
+        if (property.name == "END" && value == "VCARD") {
+            if (depth == 0) return fail("END:VCARD without BEGIN:VCARD");
+            if (--depth == 0 && !sink(finishCard(card))) return true;
+            continue;
+        }
+        if (depth == 0) return fail("text outside a vCard");
+        if (depth > 1) continue;
+        if (property.name == "VERSION") {
+            card.version = trim(property.value);
+            // vCard 2.1 keeps the blank of a folded line; later versions drop it.
+            reader.setKeepFoldBlank(card.version == "2.1");
+        } else if (property.name == "FN") {
+            const long pref = preference(property);
+            if (!card.hasFn || pref < card.fnPreference) {
+                card.fn = property;
+                card.fnPreference = pref;
+                card.hasFn = true;
+            }
+        } else if (property.name == "N" && !card.hasN) {
+            card.n = property;
+            card.hasN = true;
+        } else if (property.name == "BDAY" && !card.hasBday) {
+            card.bday = property;
+            card.hasBday = true;
+        }
+        const std::string encoding = property.encoding();
+        card.inBase64 = card.version == "2.1" && encoding == "BASE64";
+    }
+    if (in.failed()) {
+        *error = std::string("cannot read: ") + std::strerror(in.readErrno());
+        return false;
+    }
+    if (depth > 0) {
+        card.problem = "the file ends before END:VCARD";
+        sink(finishCard(card));
+    }
+    return true;
+}
+
+}  // namespace ovdb
