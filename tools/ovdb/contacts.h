@@ -40,6 +40,17 @@ class ByteSource {
     std::string peekText(size_t n);
     // Takes a UTF-8 byte order mark if one comes next.
     void skipByteOrderMark();
+    // Takes the bytes up to the next one that stop marks (which stays), or
+    // up to the end. The readers pass over long values this way.
+    void skipUntil(const bool stop[256]) {
+        for (;;) {
+            if (pos_ == end_ && !fill()) return;
+            const auto* p = reinterpret_cast<const unsigned char*>(data_);
+            while (pos_ < end_ && !stop[p[pos_]])
+                ++pos_;
+            if (pos_ < end_) return;
+        }
+    }
 
     bool failed() const { return errno_ != 0; }
     int readErrno() const { return errno_; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Database.h"
 #include "os2cp437.h"
@@ -89,14 +90,27 @@ bool parseDate(const std::string& text, ParsedDate* date, std::string* error, Da
 }
 
 std::string formatBirthDate(LONG month, LONG day, LONG year) {
-    char text[32];
+    // Written digit by digit: the list formats a thousand of these.
+    char text[16];
+    char* p = text;
+    auto digits = [&p](long value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            p[i] = static_cast<char>('0' + value % 10);
+        p += count;
+    };
     if (year == LAST_YEAR) {
-        std::snprintf(text, sizeof text, "?\?\?\?-%02d-%02d", static_cast<int>(month), static_cast<int>(day));
+        std::memcpy(p, "????", 4);
+        p += 4;
     } else {
-        std::snprintf(text, sizeof text, "%s%04d-%02d-%02d", year < 0 ? "-" : "", static_cast<int>(std::abs(year)),
-                      static_cast<int>(month), static_cast<int>(day));
+        if (year < 0) *p++ = '-';
+        const long y = std::labs(year);
+        digits(y, y > 9999 ? 5 : 4);
     }
-    return text;
+    *p++ = '-';
+    digits(month, 2);
+    *p++ = '-';
+    digits(day, 2);
+    return std::string(text, static_cast<size_t>(p - text));
 }
 
 std::string formatDaysUntil(LONG daysUntil) {
@@ -135,6 +149,11 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 std::string escapeText(std::string_view text) {
+    // Most names are printable ASCII and stay as they are.
+    bool plain = true;
+    for (unsigned char c : text)
+        plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+    if (plain) return std::string(text);
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
@@ -172,6 +191,7 @@ std::string escapeText(std::string_view text) {
 
 std::string formatList(const BirthdayEntry* list, LONG count, bool tsv) {
     std::string out;
+    out.reserve(static_cast<size_t>(count) * 64);
     if (tsv) {
         for (LONG i = 0; i < count; ++i) {
             const BirthdayEntry& e = list[i];
@@ -181,18 +201,21 @@ std::string formatList(const BirthdayEntry* list, LONG count, bool tsv) {
         }
         return out;
     }
+    std::vector<std::string> when(static_cast<size_t>(count)), date(static_cast<size_t>(count));
     size_t whenWidth = 0, dateWidth = 0;
     for (LONG i = 0; i < count; ++i) {
-        whenWidth = std::max(whenWidth, formatDaysUntil(list[i].daysUntil).size());
-        dateWidth = std::max(dateWidth, formatBirthDate(list[i].month, list[i].day, list[i].year).size());
+        when[i] = formatDaysUntil(list[i].daysUntil);
+        date[i] = formatBirthDate(list[i].month, list[i].day, list[i].year);
+        whenWidth = std::max(whenWidth, when[i].size());
+        dateWidth = std::max(dateWidth, date[i].size());
     }
     for (LONG i = 0; i < count; ++i) {
-        const BirthdayEntry& e = list[i];
-        std::string when = formatDaysUntil(e.daysUntil);
-        std::string date = formatBirthDate(e.month, e.day, e.year);
-        when.resize(whenWidth, ' ');
-        date.resize(dateWidth, ' ');
-        out += when + "  " + date + "  " + escapeText(std::string_view(e.name, strnlen(e.name, sizeof(e.name)))) + '\n';
+        out += when[i];
+        out.append(whenWidth - when[i].size() + 2, ' ');
+        out += date[i];
+        out.append(dateWidth - date[i].size() + 2, ' ');
+        out += escapeText(std::string_view(list[i].name, strnlen(list[i].name, sizeof(list[i].name))));
+        out += '\n';
     }
     return out;
 }

@@ -17,7 +17,12 @@
 // - UID is made from the name and the birthday, so a calendar that imports
 //   a later export again updates the events instead of doubling them.
 // - TRANSP:TRANSPARENT, so a birthday does not make anyone busy.
+//
+// libical is loaded when a calendar is written (dlopen of libical.so.3,
+// Debian's libical3): with the ICU libraries it brings it would add a few
+// milliseconds to every start of ovdb, and only the export needs it.
 
+#include <dlfcn.h>
 #include <libical/ical.h>
 
 #include <cstdlib>
@@ -33,6 +38,68 @@
 
 namespace ovdb {
 namespace {
+
+// The libical functions the export calls, with the types its header gives
+// them.
+#define OVDB_LIBICAL_FUNCTIONS(F)     \
+    F(icalcomponent_new_vcalendar)    \
+    F(icalcomponent_new_vevent)       \
+    F(icalcomponent_add_property)     \
+    F(icalcomponent_add_component)    \
+    F(icalcomponent_as_ical_string_r) \
+    F(icalcomponent_isa)              \
+    F(icalcomponent_count_errors)     \
+    F(icalcomponent_count_components) \
+    F(icalcomponent_free)             \
+    F(icalproperty_new_version)       \
+    F(icalproperty_new_prodid)        \
+    F(icalproperty_new_calscale)      \
+    F(icalproperty_new_uid)           \
+    F(icalproperty_new_dtstamp)       \
+    F(icalproperty_new_dtstart)       \
+    F(icalproperty_new_dtend)         \
+    F(icalproperty_new_rrule)         \
+    F(icalproperty_new_summary)       \
+    F(icalproperty_new_description)   \
+    F(icalproperty_new_categories)    \
+    F(icalproperty_new_transp)        \
+    F(icalrecurrencetype_from_string) \
+    F(icaltime_from_timet_with_zone)  \
+    F(icaltimezone_get_utc_timezone)  \
+    F(icalparser_parse_string)        \
+    F(icalrestriction_check)          \
+    F(icalmemory_free_buffer)
+
+struct Libical {
+#define OVDB_LIBICAL_POINTER(name) decltype(&::name) name = nullptr;
+    OVDB_LIBICAL_FUNCTIONS(OVDB_LIBICAL_POINTER)
+#undef OVDB_LIBICAL_POINTER
+};
+
+// libical, loaded at the first call; null with the reason when it cannot be.
+const Libical* libical(std::string* error) {
+    static Libical api;
+    static std::string problem;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        void* library = ::dlopen("libical.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            problem = std::string("cannot load libical (Debian's package libical3): ") + ::dlerror();
+        } else {
+#define OVDB_LIBICAL_LOOKUP(name)                                             \
+    api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, #name)); \
+    if (api.name == nullptr && problem.empty()) problem = "libical.so.3 lacks " #name;
+            OVDB_LIBICAL_FUNCTIONS(OVDB_LIBICAL_LOOKUP)
+#undef OVDB_LIBICAL_LOOKUP
+        }
+    }
+    if (!problem.empty()) {
+        *error = problem;
+        return nullptr;
+    }
+    return &api;
+}
 
 // The year in which an event starts when the birth year gives no date.
 const int UNKNOWN_YEAR_START = 1900;
@@ -73,39 +140,38 @@ unsigned long long hashOf(const std::string& text) {
     return h;
 }
 
-icaltimetype dateOf(int year, int month, int day) {
-    icaltimetype t = icaltime_null_date();
+// A date of the Gregorian calendar as libical keeps it.
+icaltimetype dateOf(DayNumber dayNumber) {
+    LONG month, day, year;
+    dayNumberToDate(dayNumber, &month, &day, &year);
+    icaltimetype t{};
     t.year = year;
     t.month = month;
     t.day = day;
+    t.is_date = 1;
     return t;
-}
-
-// Takes a text that libical gives and must be freed.
-std::string takeText(char* text) {
-    std::string out = text != nullptr ? text : "";
-    std::free(text);
-    return out;
 }
 
 }  // namespace
 
 bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error) {
-    icalcomponent* calendar = icalcomponent_new_vcalendar();
-    icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
-    icalcomponent_add_property(calendar, icalproperty_new_prodid("-//Orvendel//ovdb//EN"));
-    icalcomponent_add_property(calendar, icalproperty_new_calscale("GREGORIAN"));
-    const icaltimetype stamp = icaltime_from_timet_with_zone(now, 0, icaltimezone_get_utc_timezone());
+    const Libical* ical = libical(error);
+    if (ical == nullptr) return false;
+    icalcomponent* calendar = ical->icalcomponent_new_vcalendar();
+    ical->icalcomponent_add_property(calendar, ical->icalproperty_new_version("2.0"));
+    ical->icalcomponent_add_property(calendar, ical->icalproperty_new_prodid("-//Orvendel//ovdb//EN"));
+    ical->icalcomponent_add_property(calendar, ical->icalproperty_new_calscale("GREGORIAN"));
+    const icaltimetype stamp = ical->icaltime_from_timet_with_zone(now, 0, ical->icaltimezone_get_utc_timezone());
     std::map<std::string, int> uids;
     for (const BirthdayEntry& entry : list) {
         const bool leapDay = entry.month == 2 && entry.day == 29;
         const bool knownYear = entry.year >= FIRST_GREGORIAN_YEAR && entry.year <= LAST_CALENDAR_YEAR;
         const int year = knownYear ? entry.year : UNKNOWN_YEAR_START;
         // The first day of the rule's days: 29 February or 1 March.
-        icaltimetype start = dateOf(year, entry.month, entry.day);
-        if (leapDay && !icaltime_is_leap_year(year)) start = dateOf(year, 3, 1);
-        icaltimetype end = start;
-        icaltime_adjust(&end, 1, 0, 0, 0);
+        const DayNumber first = leapDay && !isGregorianLeapYear(year) ? dateToDayNumber(3, 1, year)
+                                                                      : dateToDayNumber(entry.month, entry.day, year);
+        const icaltimetype start = dateOf(first);
+        const icaltimetype end = dateOf(first + 1);
 
         const std::string name(entry.name, strnlen(entry.name, sizeof(entry.name)));
         char hash[40];
@@ -113,35 +179,37 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
         const int number = ++uids[hash];
         const std::string uid = std::string(hash) + (number > 1 ? "-" + std::to_string(number) : "") + "@ovdb.orvendel";
 
-        icalcomponent* event = icalcomponent_new_vevent();
-        icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
-        icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-        icalcomponent_add_property(event, icalproperty_new_dtstart(start));
-        icalcomponent_add_property(event, icalproperty_new_dtend(end));
-        icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(
-                                              leapDay ? "FREQ=YEARLY;BYYEARDAY=60" : "FREQ=YEARLY")));
-        icalcomponent_add_property(event, icalproperty_new_summary(shownName(entry).c_str()));
+        icalcomponent* event = ical->icalcomponent_new_vevent();
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_uid(uid.c_str()));
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstamp(stamp));
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstart(start));
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_dtend(end));
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_rrule(ical->icalrecurrencetype_from_string(
+                                                    leapDay ? "FREQ=YEARLY;BYYEARDAY=60" : "FREQ=YEARLY")));
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_summary(shownName(entry).c_str()));
         if (entry.year != UNKNOWN_BIRTH_YEAR) {
             const std::string born = "Born " + formatBirthDate(entry.month, entry.day, entry.year);
-            icalcomponent_add_property(event, icalproperty_new_description(born.c_str()));
+            ical->icalcomponent_add_property(event, ical->icalproperty_new_description(born.c_str()));
         }
-        icalcomponent_add_property(event, icalproperty_new_categories("Birthday"));
-        icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-        icalcomponent_add_component(calendar, event);
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_categories("Birthday"));
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+        ical->icalcomponent_add_component(calendar, event);
     }
-    *text = takeText(icalcomponent_as_ical_string_r(calendar));
-    icalcomponent_free(calendar);
+    char* written = ical->icalcomponent_as_ical_string_r(calendar);
+    *text = written != nullptr ? written : "";
+    ical->icalmemory_free_buffer(written);
+    ical->icalcomponent_free(calendar);
 
     // What calendar programs will read: parsed again, with libical's checks
     // of what each component must and may hold.
-    icalcomponent* parsed = icalparser_parse_string(text->c_str());
-    bool valid = parsed != nullptr && icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT;
+    icalcomponent* parsed = ical->icalparser_parse_string(text->c_str());
+    bool valid = parsed != nullptr && ical->icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT;
     if (valid) {
-        icalrestriction_check(parsed);
-        valid = icalcomponent_count_errors(parsed) == 0 &&
-                icalcomponent_count_components(parsed, ICAL_VEVENT_COMPONENT) == static_cast<int>(list.size());
+        ical->icalrestriction_check(parsed);
+        valid = ical->icalcomponent_count_errors(parsed) == 0 &&
+                ical->icalcomponent_count_components(parsed, ICAL_VEVENT_COMPONENT) == static_cast<int>(list.size());
     }
-    if (parsed != nullptr) icalcomponent_free(parsed);
+    if (parsed != nullptr) ical->icalcomponent_free(parsed);
     if (!valid) {
         *error = "libical does not read the calendar back as written";
         return false;

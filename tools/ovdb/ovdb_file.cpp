@@ -12,6 +12,7 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,6 +185,30 @@ bool writeAll(int fd, const char* bytes, size_t size) {
             return false;
         }
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the pieces one after the other, many in one call.
+bool writePieces(int fd, std::vector<iovec> pieces) {
+    size_t first = 0;
+    while (first < pieces.size()) {
+        const int count = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd, pieces.data() + first, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        // Past what was written; a piece written in part goes on from there.
+        size_t done = static_cast<size_t>(n);
+        while (first < pieces.size() && done >= pieces[first].iov_len) {
+            done -= pieces[first].iov_len;
+            ++first;
+        }
+        if (done > 0) {
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + done;
+            pieces[first].iov_len -= done;
+        }
     }
     return true;
 }
@@ -428,10 +453,11 @@ bool changeDatabase(const std::string& path, const Change& change, ChangeResult*
     const bool written = replaceFile(
         target, &locked, false,
         [&](int fd, std::string* problem) {
-            bool ok = writeAll(fd, database.header.data(), database.header.size());
-            for (size_t i = 0; ok && i < database.records.size(); ++i)
-                ok = writeAll(fd, database.records[i].data(), DB_RECORD_SIZE);
-            if (!ok) {
+            std::vector<iovec> pieces;
+            pieces.push_back({database.header.data(), database.header.size()});
+            for (Record& record : database.records)
+                pieces.push_back({record.data(), DB_RECORD_SIZE});
+            if (!writePieces(fd, pieces)) {
                 *problem = "cannot write: " + errnoText(errno);
                 return false;
             }

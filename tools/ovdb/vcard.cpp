@@ -26,6 +26,7 @@
 // vCard file (text outside BEGIN:VCARD ... END:VCARD, a NUL byte) is an
 // error.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -94,6 +95,40 @@ struct Property {
     }
 };
 
+// The name of the property in upper case, without its group: what comes
+// before the first ';' of "group.NAME;P=V". False when it is not made of
+// letters, digits and hyphens.
+bool propertyName(const std::string& head, std::string* name) {
+    const size_t end = std::min(head.find(';'), head.size());
+    const size_t dot = head.rfind('.', end == 0 ? 0 : end - 1);
+    const size_t start = dot == std::string::npos || dot >= end ? 0 : dot + 1;
+    name->clear();
+    for (size_t i = start; i < end; ++i) {
+        char c = head[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '-') return false;
+        *name += c;
+    }
+    return !name->empty();
+}
+
+// Whether the parameters (after the name) hold the word, in any case.
+bool mentions(const std::string& head, const char* word) {
+    const size_t semicolon = head.find(';');
+    if (semicolon == std::string::npos) return false;
+    const size_t n = std::strlen(word);
+    for (size_t i = semicolon + 1; i + n <= head.size(); ++i) {
+        size_t k = 0;
+        while (k < n) {
+            const char c = head[i + k];
+            if ((c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != word[k]) break;
+            ++k;
+        }
+        if (k == n) return true;
+    }
+    return false;
+}
+
 // Splits "group.NAME;P=V;P=\"V;V\";BARE" into a property; false when the
 // name is not one of letters, digits and hyphens.
 bool parseHead(const std::string& head, Property* p) {
@@ -129,6 +164,13 @@ bool parseHead(const std::string& head, Property* p) {
     }
     return true;
 }
+
+// The bytes at which a line may end or continue: line ends, the NUL that
+// ends the reading, and the "=" of a soft line break.
+struct StopBytes {
+    bool stop[256] = {};
+    StopBytes() { stop['\r'] = stop['\n'] = stop['\0'] = stop['='] = true; }
+};
 
 // Reads logical lines: physical lines joined where folded, and, in a
 // quoted-printable value, where a line ends in a soft line break ("=").
@@ -208,8 +250,15 @@ class LineReader {
     void readValue(std::string* value, bool keep, bool* tooLong) {
         value->clear();
         *tooLong = false;
+        if (!keep) {
+            // Straight over the bytes that cannot end the line.
+            static const StopBytes stops;
+            for (;;) {
+                in_.skipUntil(stops.stop);
+                if (next() < 0) return;
+            }
+        }
         for (int c = next(); c >= 0; c = next()) {
-            if (!keep) continue;
             if (value->size() < VALUE_LIMIT) {
                 *value += static_cast<char>(c);
             } else {
@@ -452,7 +501,7 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
     Card card;
     int depth = 0;  // 1 inside a card; more inside a card within it (2.1's AGENT)
     Property property;
-    std::string head;
+    std::string head, name;
     auto fail = [&](const std::string& what) {
         *error = "line " + std::to_string(reader.lineNumber()) + ": " + what;
         return false;
@@ -471,12 +520,19 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
                 card.problem = "line " + std::to_string(reader.lineNumber()) + " is not a vCard property";
             continue;
         }
-        const bool named = parseHead(head, &property);
+        // Only the properties it keeps have their parameters read; of the
+        // others it needs to know only whether their lines continue.
+        const bool named = propertyName(head, &name);
         if (!named && depth == 0) return fail("text outside a vCard");
-        const bool wanted = named && (property.name == "BEGIN" || property.name == "END" ||
-                                      (depth == 1 && (property.name == "VERSION" || property.name == "FN" ||
-                                                      property.name == "N" || property.name == "BDAY")));
-        reader.setQuotedPrintable(named && property.encoding() == "QUOTED-PRINTABLE");
+        const bool wanted =
+            named && (name == "BEGIN" || name == "END" ||
+                      (depth == 1 && (name == "VERSION" || name == "FN" || name == "N" || name == "BDAY")));
+        if (wanted) parseHead(head, &property);
+        const std::string encoding = wanted                               ? property.encoding()
+                                     : mentions(head, "QUOTED-PRINTABLE") ? "QUOTED-PRINTABLE"
+                                     : mentions(head, "BASE64")           ? "BASE64"
+                                                                          : "";
+        reader.setQuotedPrintable(encoding == "QUOTED-PRINTABLE");
         reader.readValue(&property.value, wanted, &property.tooLong);
         if (reader.sawNul()) return fail("a NUL byte: this is no vCard file");
         if (!named) {
@@ -484,43 +540,43 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
                 card.problem = "line " + std::to_string(reader.lineNumber()) + " is not a vCard property";
             continue;
         }
-        card.inBase64 = false;
-        const std::string value = upper(trim(property.value));
-        if (property.name == "BEGIN" && value == "VCARD") {
-            if (depth++ == 0) {
+        // A vCard 2.1 BASE64 value runs on over the lines that follow.
+        card.inBase64 = card.version == "2.1" && encoding == "BASE64";
+        if (name == "BEGIN" || name == "END") {
+            if (upper(trim(property.value)) != "VCARD") {
+                if (depth == 0) return fail("text outside a vCard");
+                continue;
+            }
+            if (name == "END") {
+                if (depth == 0) return fail("END:VCARD without BEGIN:VCARD");
+                if (--depth == 0 && !sink(finishCard(card))) return true;
+            } else if (depth++ == 0) {
                 card = Card();
                 card.line = reader.lineNumber();
                 reader.setKeepFoldBlank(true);
             }
             continue;
         }
-        if (property.name == "END" && value == "VCARD") {
-            if (depth == 0) return fail("END:VCARD without BEGIN:VCARD");
-            if (--depth == 0 && !sink(finishCard(card))) return true;
-            continue;
-        }
         if (depth == 0) return fail("text outside a vCard");
         if (depth > 1) continue;
-        if (property.name == "VERSION") {
+        if (name == "VERSION") {
             card.version = trim(property.value);
             // vCard 2.1 keeps the blank of a folded line; later versions drop it.
             reader.setKeepFoldBlank(card.version == "2.1");
-        } else if (property.name == "FN") {
+        } else if (name == "FN") {
             const long pref = preference(property);
             if (!card.hasFn || pref < card.fnPreference) {
                 card.fn = property;
                 card.fnPreference = pref;
                 card.hasFn = true;
             }
-        } else if (property.name == "N" && !card.hasN) {
+        } else if (name == "N" && !card.hasN) {
             card.n = property;
             card.hasN = true;
-        } else if (property.name == "BDAY" && !card.hasBday) {
+        } else if (name == "BDAY" && !card.hasBday) {
             card.bday = property;
             card.hasBday = true;
         }
-        const std::string encoding = property.encoding();
-        card.inBase64 = card.version == "2.1" && encoding == "BASE64";
     }
     if (in.failed()) {
         *error = std::string("cannot read: ") + std::strerror(in.readErrno());
