@@ -392,6 +392,26 @@ TEST_F(OvdbCli, BoundedMemory) {
     ASSERT_EQ(removed.status, 0) << removed.err;
     EXPECT_LT(removed.maxResidentKiB, small.maxResidentKiB + 8 * 1024);
     EXPECT_TRUE(readFile(file) == databaseHeader(1) + databaseRecord("Bo", 2440588) + tail());
+
+    // A contacts file of 64 MB, a photo of 32 MB and a hundred thousand
+    // contacts without a birthday, is read through in as little.
+    {
+        std::string vcf =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Photo\r\nBDAY:--0101\r\nPHOTO;ENCODING=b:" + std::string(32 << 20, 'A') +
+            "\r\nEND:VCARD\r\n";
+        while (vcf.size() < (64u << 20))
+            vcf +=
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No Birthday\r\nNOTE:" + std::string(200, 'n') + "\r\nEND:VCARD\r\n";
+        writeFile(path("big.vcf"), vcf);
+    }
+    const Result imported = run({"import", path("full.ov"), path("big.vcf")});
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_NE(imported.err.find("past the 1024 records"), std::string::npos) << imported.err;
+    ASSERT_EQ(run({"create", path("empty.ov")}).status, 0);
+    const Result read = run({"import", path("empty.ov"), path("big.vcf")});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.out.find("\n1 added, "), std::string::npos) << read.out.substr(read.out.size() - 200);
+    EXPECT_LT(read.maxResidentKiB, small.maxResidentKiB + 8 * 1024);
 }
 
 TEST_F(OvdbCli, SeveralPeopleOfOneName) {
