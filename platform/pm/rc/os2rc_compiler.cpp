@@ -3,9 +3,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -292,7 +292,7 @@ class Line {
 struct Range {
     long long low, high;
 };
-constexpr Range kULongRange{0, UINT32_MAX};       // ids of pointers and bitmaps; styles; flags
+constexpr Range kULongRange{0, UINT32_MAX};        // ids of pointers and bitmaps; styles; flags
 constexpr Range kLongRange{INT32_MIN, INT32_MAX};  // control ids, positions
 constexpr Range kSizeRange{0, INT32_MAX};          // widths and heights
 // A dialog's id is also its frame's window id, a LONG.
