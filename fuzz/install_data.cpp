@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "InstallData.h"
@@ -22,7 +23,8 @@ namespace {
 
 std::string home;
 const char kProgramDirectory[] = "C:\\Orvendel\\";
-std::string programFolder;  // its host path, with a trailing slash
+std::string programFolder;       // its host path, with a trailing slash
+std::set<std::string> resolved;  // the entries of this input resolved so far
 
 void checkLine(const InstallDataReader& reader) {
     const char* line = reader.currentLine();
@@ -35,7 +37,7 @@ void checkEntry(const InstallDataReader& reader, const char* entry) {
     checkLine(reader);
     FUZZ_CHECK(entry == reader.currentLine());
     FUZZ_CHECK(static_cast<unsigned char>(entry[0]) > 32);
-    if (entryLeavesDirectory(entry)) return;
+    if (entryLeavesDirectory(entry) || !resolved.insert(entry).second) return;
     // The folder itself ("." names it) or a place below it.
     const std::string host = os2HostPath((std::string(kProgramDirectory) + entry).c_str()) + "/";
     FUZZ_CHECK(host.compare(0, programFolder.size(), programFolder) == 0);
@@ -92,6 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile(home + "/Install.dat", std::string_view(reinterpret_cast<const char*>(data), size));
     const fuzz::InFolder inHome(home);
+    resolved.clear();
     for (unsigned choice = 0; choice < 16; ++choice)
         install(choice & 1, choice & 2, choice & 4, choice & 8);
     uninstall();

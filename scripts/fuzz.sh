@@ -40,8 +40,12 @@ for t in "${targets[@]}"; do
   corpus="$PWD/build-fuzz/corpus/$t"
   crashes="$PWD/build-fuzz/crashes/$t"
   log="$PWD/build-fuzz/logs/$t.log"
-  sandbox="$PWD/build-fuzz/tmp/$t"
-  mkdir -p "$corpus" "$crashes" "$(dirname "$log")" "$sandbox"
+  mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
+  # The targets' sandbox folders, in memory where there is a memory file
+  # system: the command processor's sandbox is laid out anew for every input.
+  base=/dev/shm
+  if [ ! -d "$base" ] || [ ! -w "$base" ]; then base="${TMPDIR:-/tmp}"; fi
+  sandbox=$(mktemp -d "$base/ov-fuzz-$t-XXXXXX")
   options=(-max_total_time="$seconds" -timeout=10 -close_fd_mask=3 -print_final_stats=1
            -artifact_prefix="$crashes/")
   if [ -f "fuzz/$t.dict" ]; then options+=(-dict="$PWD/fuzz/$t.dict"); fi
