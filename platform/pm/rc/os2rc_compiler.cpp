@@ -506,16 +506,20 @@ class Compiler {
         symbols_[name.text] = v;
     }
 
+    // Whether the line is the END of a block (then nothing may follow it).
+    static bool endsBlock(Line& line) {
+        if (line.peek().kind != Tok::Ident || line.peek().text != "END") return false;
+        line.next("END");
+        line.expectEnd();
+        return true;
+    }
+
     std::size_t stringTable(const std::string& file, const std::vector<std::string>& lines, std::size_t i, Line& head) {
         head.expectEnd();
         for (; i < lines.size(); ++i) {
             Line line(file, static_cast<int>(i + 1), lines[i]);
             if (line.atEnd()) continue;
-            if (line.peek().kind == Tok::Ident && line.peek().text == "END") {
-                line.next("END");
-                line.expectEnd();
-                return i + 1;
-            }
+            if (endsBlock(line)) return i + 1;
             long long id = value(line, "a string id");
             std::string t = text(line, "the string's text");
             line.expectEnd();
@@ -557,9 +561,7 @@ class Compiler {
         for (; i < lines.size(); ++i) {
             Line line(file, static_cast<int>(i + 1), lines[i]);
             if (line.atEnd()) continue;
-            if (line.peek().kind == Tok::Ident && line.peek().text == "END") {
-                line.next("END");
-                line.expectEnd();
+            if (endsBlock(line)) {
                 if (rows != h)
                     head.err("bitmap " + std::to_string(id) + " has " + std::to_string(rows) + " rows, not " +
                              std::to_string(h));
