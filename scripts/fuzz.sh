@@ -66,6 +66,7 @@ for t in "${targets[@]}"; do
   fi
 done
 
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzz.sh: failed: ${failed[*]} (inputs in build-fuzz/crashes/)" >&2
   exit 1
