@@ -38,7 +38,8 @@ inline const int reportFd = [] {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition, ...)                                                   \
+// Fails the run, naming the file, line and condition, when it does not hold.
+#define FUZZ_CHECK(condition)                                                        \
     do {                                                                             \
         if (!(condition)) ::fuzz::fail("%s:%d: %s", __FILE__, __LINE__, #condition); \
     } while (0)
