@@ -2,6 +2,7 @@
 #include "DesktopObjects.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "InstallLog.h"
 #include "os2dos.h"
@@ -14,8 +15,8 @@ constexpr int TEXT_SIZE = 256;
 
 enum SetupKind {
     ProgramSetup,   // prefix, value
-    InstallSetup,   // prefix, value, prefix, prefix
-    DocumentSetup,  // URL prefix, value
+    InstallSetup,   // prefix, value, quote, prefix, quote, prefix
+    DocumentSetup,  // quote, URL prefix, value, quote
 };
 
 struct ProgramObject {
@@ -34,13 +35,14 @@ const ProgramObject programObjects[] = {
     {"Orvendel", "OBJECTID=<OrvendelObject>;ASSOCFILTER=*.ov;EXENAME=%s%s;PROGTYPE=PM", ProgramSetup,
      &InstallOptions::installProgram, "Orvendel.exe", "Orvendel=", "Unable to find Orvendel= in [WPInstall].",
      "Created Orvendel program object.", "Unable to create Orvendel program object."},
-    {"Orvendel\nInstallation", "OBJECTID=<OVInstallObject>;EXENAME=%s%s;PARAMETERS=%s;STARTUPDIR=%s;PROGTYPE=PM;",
+    {"Orvendel\nInstallation", "OBJECTID=<OVInstallObject>;EXENAME=%s%s;PARAMETERS=%s%s%s;STARTUPDIR=%s;PROGTYPE=PM;",
      InstallSetup, &InstallOptions::installProgram, "Install.exe",
      "Install=", "Unable to find Install= in [WPInstall].", "Created Orvendel Install program object.",
      "Unable to create Orvendel Install program object."},
-    {"Orvendel\nUser's Guide", "OBJECTID=<OVDocObject>;EXENAME=explore.exe;PROGTYPE=PM;PARAMETERS=-q file:///%sdoc\\%s",
-     DocumentSetup, &InstallOptions::installDocumentation, "doc\\Orvendel.html",
-     "Doc=", "Unable to find Doc= in [WPInstall].", "Created Orvendel Documentation (WebExplorer) object.",
+    {"Orvendel\nUser's Guide",
+     "OBJECTID=<OVDocObject>;EXENAME=explore.exe;PROGTYPE=PM;PARAMETERS=-q %sfile:///%sdoc\\%s%s", DocumentSetup,
+     &InstallOptions::installDocumentation, "doc\\Orvendel.html", "Doc=", "Unable to find Doc= in [WPInstall].",
+     "Created Orvendel Documentation (WebExplorer) object.",
      "Unable to create Orvendel Documentation (WebExplorer) object."},
     {"Orvendel\nBirthday Notification", "OBJECTID=<OVNotifyObject>;EXENAME=%s%s;PROGTYPE=PM", ProgramSetup,
      &InstallOptions::installNotifier, "OVNotify.exe", "OVNotify=", "Unable to find OVNotify= in [WPInstall].",
@@ -91,6 +93,14 @@ PCSZ urlPrefix(PCSZ prefix) {
     return (prefix[0] == '\\' || prefix[0] == '/') ? prefix + 1 : prefix;
 }
 
+// The quote around a parameter that holds the prefix: blanks separate
+// parameters, so a directory with blanks must be quoted to reach the
+// program as one argument. Backslashes are plain characters in parameters,
+// also the one before the closing quote.
+PCSZ parameterQuote(PCSZ prefix) {
+    return std::strpbrk(prefix, " \t") != nullptr ? "\"" : "";
+}
+
 }  // namespace
 
 LONG createDesktopObjects(HWND hwndLogWindow, const InstallOptions* options, PCSZ prefix, InstallDataReader* reader) {
@@ -133,10 +143,12 @@ LONG createDesktopObjects(HWND hwndLogWindow, const InstallOptions* options, PCS
                 written = std::snprintf(setup, sizeof setup, object.format, prefix, value);
                 break;
             case InstallSetup:
-                written = std::snprintf(setup, sizeof setup, object.format, prefix, value, prefix, prefix);
+                written = std::snprintf(setup, sizeof setup, object.format, prefix, value, parameterQuote(prefix),
+                                        prefix, parameterQuote(prefix), prefix);
                 break;
             case DocumentSetup:
-                written = std::snprintf(setup, sizeof setup, object.format, urlPrefix(prefix), value);
+                written = std::snprintf(setup, sizeof setup, object.format, parameterQuote(prefix), urlPrefix(prefix),
+                                        value, parameterQuote(prefix));
                 break;
         }
         HOBJECT made = 0;

@@ -37,6 +37,7 @@
 #define IDS_VIEWREADME 1005
 #define IDS_SHUTDOWN 1006
 #define IDS_RUNSCRIPT 1007
+#define IDS_RUNSCRIPTHOME 1008  // 1007 for the script in the root of drive C:
 
 // Private messages
 #define UM_START (WM_USER + 100)

@@ -24,7 +24,8 @@ const ULONG componentBoxes[] = {IDC_INSTALLPROGRAM, IDC_INSTALLDOCS, IDC_INSTALL
 // Texts of the removal script's session.
 char sessionTitle[] = "Orvendel Uninstall";
 char commandProcessor[] = "CMD.EXE";
-char scriptParameters[] = "/C\\RemoveOV.cmd";
+// "/C" and the removal script's name.
+char scriptParameters[40];
 
 LONG queryCheck(HWND hwnd, ULONG id) {
     return LONGFROMMR(WinSendDlgItemMsg(hwnd, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0 ? 1 : 0;
@@ -77,9 +78,10 @@ void runChosenProcedure(HWND hwnd) {
     WinDlgBox(HWND_DESKTOP, WinQueryWindow(hwnd, QW_OWNER), logWindowProc, NULLHANDLE, DLG_LOG, nullptr);
 }
 
-// After a confirmed uninstallation: start the removal script in a command
-// session of its own, which the installer does not wait for, and end. If
-// the session cannot be started the installer stays open.
+// After a confirmed uninstallation: start the removal script, where the
+// uninstallation wrote it, in a command session of its own, which the
+// installer does not wait for, and end. If the session cannot be started
+// the installer stays open.
 void startRemovalScript(HWND hwnd) {
     STARTDATA start = {};
     start.Length = 30;
@@ -88,6 +90,7 @@ void startRemovalScript(HWND hwnd) {
     start.TraceOpt = SSF_TRACEOPT_NONE;
     start.PgmTitle = sessionTitle;
     start.PgmName = commandProcessor;
+    std::snprintf(scriptParameters, sizeof scriptParameters, "/C%s", removalScriptName);
     start.PgmInputs = reinterpret_cast<PBYTE>(scriptParameters);
     start.TermQ = nullptr;
     start.Environment = nullptr;

@@ -12,7 +12,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "DesktopObjects.h"
 #include "Install.h"
@@ -23,6 +22,7 @@
 #include "os2report.h"
 
 InstallOptions installOptions;
+CHAR removalScriptName[32] = "\\RemoveOV.cmd";
 
 namespace {
 
@@ -136,6 +136,8 @@ void offerReadme(HWND hwndLog) {
         WinDlgBox(HWND_DESKTOP, hwndLog, readmeDialogProc, NULLHANDLE, DLG_README, const_cast<char*>("Readme.txt"));
 }
 
+bool installable(HWND hwndLog, const CHAR* dir, const CHAR* prefix, CHAR* objectsPrefix);
+
 // Runs the installation from the program directory on; false on failure.
 bool install(HWND hwndLog, InstallDataReader& reader) {
     const InstallOptions& o = installOptions;
@@ -156,10 +158,12 @@ bool install(HWND hwndLog, InstallDataReader& reader) {
                 MAX_PROGRAM_DIRECTORY);
         return false;
     }
-    if (!createDirectory(hwndLog, dir)) return false;
-    addLine(hwndLog, "");
     CHAR prefix[TEXT_MAX];
     directoryPrefix(dir, prefix);
+    CHAR objectsPrefix[TEXT_MAX];
+    if (!installable(hwndLog, dir, prefix, objectsPrefix)) return false;
+    if (!createDirectory(hwndLog, dir)) return false;
+    addLine(hwndLog, "");
 
     if (!reader.open()) {
         addLine(hwndLog, "Unable to open installation data in Install.dat .");
@@ -180,7 +184,7 @@ bool install(HWND hwndLog, InstallDataReader& reader) {
         addLine(hwndLog, "Installing Orvendel Birthday Notification:");
         if (!installList(hwndLog, reader, "[OVNotify]", prefix)) return false;
     }
-    if (o.createObjects && !createDesktopObjects(hwndLog, &o, prefix, &reader)) return false;
+    if (o.createObjects && !createDesktopObjects(hwndLog, &o, objectsPrefix, &reader)) return false;
     if (o.installProgram) {
         addLine(hwndLog, "Writing Orvendel profile entry in OS2.INI .");
         CHAR value[TEXT_MAX];
@@ -198,14 +202,25 @@ bool install(HWND hwndLog, InstallDataReader& reader) {
 
 // --- The removal script ------------------------------------------------------
 
-// Characters that the command language gives a meaning of its own
+// The first character that the command language gives a meaning of its own
 // (redirection, pipes, command chaining, variables, escapes, wildcards, and
-// the quote itself); a directory whose name holds one cannot be named safely
-// in the script.
-bool unsafeForScript(const CHAR* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        if (*p < 32 || std::strchr("\"%&|<>^*?", *p) != nullptr) return true;
-    return false;
+// the quote itself), or a control character: a directory whose name holds
+// one cannot be named safely in the script. nullptr when there is none.
+const CHAR* unsafeForScript(const CHAR* text) {
+    for (const CHAR* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127 || std::strchr("\"%&|<>^*?", c) != nullptr) return p;
+    }
+    return nullptr;
+}
+
+// The character as a log line names it.
+void describeCharacter(CHAR c, CHAR* out) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127)
+        format(out, "the control character 0x%02X", byte);
+    else
+        format(out, "the character %c", c);
 }
 
 // A name as a command argument of the script: in double quotes when it holds
@@ -215,51 +230,142 @@ bool scriptArgument(const CHAR* name, CHAR* out) {
     return format(out, "%s", name);
 }
 
-// The directory as the script must name it. The script first changes to the
-// root directory, so a relative directory is written in full: from the
-// current directory of the current drive, or of the drive it names. false
-// when the full name does not fit.
-bool scriptDirectory(const CHAR* trimmed, CHAR* out) {
-    bool hasDrive = std::isalpha(static_cast<unsigned char>(trimmed[0])) && trimmed[1] == ':';
-    if (isSeparator(trimmed[0]) || (hasDrive && (trimmed[2] == '\0' || isSeparator(trimmed[2]))))
-        return format(out, "%s", trimmed);
-    if (hasDrive) {
-        ULONG drive = static_cast<ULONG>(std::toupper(static_cast<unsigned char>(trimmed[0])) - 'A' + 1);
-        BYTE current[TEXT_MAX];
-        ULONG size = sizeof current;
-        if (DosQueryCurrentDir(drive, current, &size) != NO_ERROR) return format(out, "%s", trimmed);
-        const CHAR* folder = reinterpret_cast<const CHAR*>(current);
-        return format(out, "%c:\\%s%s%s", trimmed[0], folder, folder[0] ? "\\" : "", trimmed + 2);
-    }
-    std::string current = os2CurrentDirName();
-    bool endsInSeparator = !current.empty() && isSeparator(current.back());
-    return format(out, "%s%s%s", current.c_str(), endsInSeparator ? "" : "\\", trimmed);
+// The prefix of a fully qualified name: the name and a backslash, or the
+// drive's root itself.
+void fullPrefix(const CHAR* full, CHAR* prefix) {
+    size_t length = std::strlen(full);
+    if (length > 0 && isSeparator(full[length - 1]))
+        format(prefix, "%s", full);
+    else
+        format(prefix, "%s\\", full);
 }
 
-// Lines 7 to 9 of the script: deleting the installer and removing the
-// program directory.
+enum FullNaming { FullName, FullNameTooLong, FullNameUnknown };
+
+// The program directory's fully qualified name, taken from its prefix (so
+// that "C:\" is the drive's root, as the prefix makes it): the name the
+// removal script and the desktop objects give it, which means the same
+// folder wherever the script or the installer later runs.
+FullNaming fullDirectory(const CHAR* prefix, CHAR* full) {
+    APIRET rc = DosQueryPathInfo(prefix, FIL_QUERYFULLNAME, full, TEXT_MAX);
+    if (rc == NO_ERROR) return FullName;
+    return rc == ERROR_BUFFER_OVERFLOW ? FullNameTooLong : FullNameUnknown;
+}
+
+// Lines 7 to 9 and 16 of the script: deleting the installer, removing the
+// program directory and deleting the script.
 struct ScriptLines {
     CHAR deleteInstaller[TEXT_MAX];
     CHAR echoDirectory[TEXT_MAX];
     CHAR removeDirectory[TEXT_MAX];
+    CHAR deleteScript[TEXT_MAX];
 };
 
 enum ScriptNaming { NamedWhole, NameTooLong, NameUnsafe };
 
-ScriptNaming buildScriptLines(const CHAR* trimmed, ScriptLines* lines) {
+// The lines for the directory's full name; *unsafe gets the character that
+// the script cannot name.
+ScriptNaming buildScriptLines(const CHAR* full, ScriptLines* lines, CHAR* unsafe) {
+    if (const CHAR* bad = unsafeForScript(full)) {
+        *unsafe = *bad;
+        return NameUnsafe;
+    }
     CHAR dir[TEXT_MAX], prefix[TEXT_MAX], installer[TEXT_MAX], installerArg[TEXT_MAX], dirArg[TEXT_MAX];
-    if (!scriptDirectory(trimmed, dir)) return NameTooLong;
-    if (unsafeForScript(dir)) return NameUnsafe;
-    directoryPrefix(dir, prefix);
+    format(dir, "%s", full);
+    fullPrefix(dir, prefix);
     bool whole = format(installer, "%sInstall.exe", prefix) && scriptArgument(installer, installerArg) &&
                  scriptArgument(dir, dirArg) && format(lines->deleteInstaller, "DEL %s", installerArg) &&
                  format(lines->echoDirectory, "ECHO Removing directory %s:", prefix) &&
-                 format(lines->removeDirectory, "RD %s", dirArg);
+                 format(lines->removeDirectory, "RD %s", dirArg) &&
+                 format(lines->deleteScript, "DEL %s", removalScriptName);
     return whole ? NamedWhole : NameTooLong;
 }
 
-// Writes the removal script into the root directory of the current drive,
-// replacing any earlier one. Lines end in CR LF.
+// The installation refuses, before anything is made, a program directory
+// that the uninstallation could not remove: one whose full name the removal
+// script cannot name, or, with the desktop objects, one that their setup
+// strings cannot carry (";" separates their keys). objectsPrefix gets the
+// prefix the objects hold: the directory as typed when it is fully
+// qualified, otherwise its full name, so that the installer object always
+// hands the installer the very directory installed. false after a refusal,
+// which is logged.
+bool installable(HWND hwndLog, const CHAR* dir, const CHAR* prefix, CHAR* objectsPrefix) {
+    format(objectsPrefix, "%s", prefix);
+    CHAR full[TEXT_MAX];
+    switch (fullDirectory(prefix, full)) {
+        case FullName:
+            break;
+        case FullNameTooLong:
+            logLine(hwndLog,
+                    "Unable to install into %s : its full name is too long for the removal script RemoveOV.cmd . "
+                    "Nothing was installed.",
+                    dir);
+            return false;
+        case FullNameUnknown:
+            // An unknown drive: making the directory fails and tells why.
+            return true;
+    }
+    ScriptLines lines;
+    CHAR unsafe = 0;
+    CHAR character[64];
+    switch (buildScriptLines(full, &lines, &unsafe)) {
+        case NamedWhole:
+            break;
+        case NameTooLong:
+            logLine(hwndLog,
+                    "Unable to install into %s : its full name is too long for the removal script RemoveOV.cmd . "
+                    "Nothing was installed.",
+                    dir);
+            return false;
+        case NameUnsafe:
+            describeCharacter(unsafe, character);
+            logLine(hwndLog,
+                    "Unable to install into %s : its full name holds %s, which the removal script RemoveOV.cmd "
+                    "cannot name safely. Nothing was installed.",
+                    dir, character);
+            return false;
+    }
+    if (!installOptions.createObjects) return true;
+    bool qualified = std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':' && isSeparator(dir[2]);
+    if (!qualified) fullPrefix(full, objectsPrefix);
+    if (const CHAR* bad = std::strchr(objectsPrefix, ';')) {
+        describeCharacter(*bad, character);
+        logLine(hwndLog,
+                "Unable to install into %s : its name holds %s, which the desktop objects cannot carry. Nothing was "
+                "installed.",
+                dir, character);
+        return false;
+    }
+    if (std::strlen(objectsPrefix) > MAX_INSTALL_DIRECTORY + 1) {
+        logLine(hwndLog,
+                "The program directory is too long for the desktop objects: at most %d characters are supported.",
+                MAX_INSTALL_DIRECTORY);
+        return false;
+    }
+    return true;
+}
+
+// Where the removal script goes: into the root directory of the current
+// drive when that is the user's own place, otherwise (a suite run from drive
+// Z:, the host's root, for one) into the root of C:, the home folder.
+void chooseScriptLocation() {
+    format(removalScriptName, "%s", os2UserOwnsDriveRoot(0) ? "\\RemoveOV.cmd" : "C:\\RemoveOV.cmd");
+}
+
+// Whether the script can be written where it goes, tried before anything is
+// removed. An earlier script stays as it is; a file made for the test goes.
+bool scriptCanBeWritten() {
+    std::FILE* earlier = os2Fopen(removalScriptName, "rb");
+    if (earlier != nullptr) std::fclose(earlier);
+    std::FILE* script = os2Fopen(removalScriptName, "ab");
+    if (script == nullptr) return false;
+    bool closed = std::fclose(script) == 0;
+    if (earlier == nullptr) DosDelete(removalScriptName);
+    return closed;
+}
+
+// Writes the removal script where chooseScriptLocation put it, replacing
+// any earlier one. Lines end in CR LF.
 bool writeRemovalScript(const ScriptLines& named) {
     const char* const blankLine = "ECHO \xFF";  // 0xFF shows as a blank in code page 437
     const char* const lines[] = {
@@ -278,9 +384,9 @@ bool writeRemovalScript(const ScriptLines& named) {
         blankLine,
         blankLine,
         "ECHO A SYS1816 error follows; this is normal.",
-        "DEL \\RemoveOV.cmd",
+        named.deleteScript,
     };
-    std::FILE* script = os2Fopen("\\RemoveOV.cmd", "wb");
+    std::FILE* script = os2Fopen(removalScriptName, "wb");
     if (script == nullptr) return false;
     for (const char* line : lines)
         std::fprintf(script, "%s\r\n", line);
@@ -316,27 +422,39 @@ bool uninstall(HWND hwndLog, InstallDataReader& reader) {
                 MAX_PROGRAM_DIRECTORY);
         return false;
     }
-    // The script is named before anything is removed: a directory that it
-    // cannot name exactly is left alone.
+    CHAR prefix[TEXT_MAX];
+    directoryPrefix(dir, prefix);
+    // The script is named and its place tried before anything is removed: a
+    // directory that it cannot name exactly is left alone, and no
+    // uninstallation ends half-done for want of its script.
+    chooseScriptLocation();
+    CHAR full[TEXT_MAX];
+    FullNaming naming = fullDirectory(prefix, full);
+    // On a drive that is not mapped, there is nothing to remove.
+    if (naming == FullNameUnknown) format(full, "%s", dir);
     ScriptLines scriptLines;
-    switch (buildScriptLines(dir, &scriptLines)) {
+    CHAR unsafe = 0;
+    CHAR character[64];
+    switch (naming == FullNameTooLong ? NameTooLong : buildScriptLines(full, &scriptLines, &unsafe)) {
         case NamedWhole:
             break;
         case NameTooLong:
-            logLine(hwndLog,
-                    "Unable to uninstall from %s : its full name is too long for \\RemoveOV.cmd . Nothing was removed.",
-                    dir);
+            logLine(hwndLog, "Unable to uninstall from %s : its full name is too long for %s . Nothing was removed.",
+                    dir, removalScriptName);
             return false;
         case NameUnsafe:
+            describeCharacter(unsafe, character);
             logLine(hwndLog,
-                    "Unable to uninstall from %s : its full name holds a character that \\RemoveOV.cmd cannot name "
-                    "safely (\" %% & < > ^ | * ? or a control character). Nothing was removed.",
-                    dir);
+                    "Unable to uninstall from %s : its full name holds %s, which %s cannot name safely. Nothing was "
+                    "removed.",
+                    dir, character, removalScriptName);
             return false;
     }
+    if (!scriptCanBeWritten()) {
+        logLine(hwndLog, "Unable to create %s . Nothing was removed.", removalScriptName);
+        return false;
+    }
     logLine(hwndLog, "Removing files from directory %s :", dir);
-    CHAR prefix[TEXT_MAX];
-    directoryPrefix(dir, prefix);
 
     if (!reader.open()) {
         addLine(hwndLog, "Unable to open installation data in Install.dat .");
@@ -377,12 +495,12 @@ bool uninstall(HWND hwndLog, InstallDataReader& reader) {
         if (PrfWriteProfileData(HINI_USERPROFILE, profile[0], nullptr, nullptr, 0)) addLine(hwndLog, profile[1]);
     addLine(hwndLog, "");
 
-    addLine(hwndLog, "Writing \\RemoveOV.cmd :");
+    logLine(hwndLog, "Writing %s :", removalScriptName);
     if (!writeRemovalScript(scriptLines)) {
-        addLine(hwndLog, "Unable to create \\RemoveOV.cmd .");
+        logLine(hwndLog, "Unable to create %s .", removalScriptName);
         return false;
     }
-    addLine(hwndLog, "\\RemoveOV.cmd successfully written.");
+    logLine(hwndLog, "%s successfully written.", removalScriptName);
     addLine(hwndLog, "");
     addLine(hwndLog, "Uninstall complete.");
     return true;
@@ -445,7 +563,8 @@ void runUninstallation(HWND hwndLog) {
         HWND hwndClient = WinWindowFromID(hwndMain, FID_CLIENT);
         WinPostMsg(hwndClient != NULLHANDLE ? hwndClient : hwndMain, UM_STARTSCRIPT, MPVOID, MPVOID);
     } else {
-        stringMessageBox(HWND_DESKTOP, hwndLog, IDS_RUNSCRIPT, INSTALL_TITLE, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+        ULONG text = removalScriptName[0] == '\\' ? IDS_RUNSCRIPT : IDS_RUNSCRIPTHOME;
+        stringMessageBox(HWND_DESKTOP, hwndLog, text, INSTALL_TITLE, MB_OK | MB_INFORMATION | MB_MOVEABLE);
     }
 }
 

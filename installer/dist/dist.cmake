@@ -39,8 +39,10 @@ endforeach()
 # The sample database, built by tools/ovdb.
 ov_dist_file(sample.ov ${CMAKE_BINARY_DIR}/sample/sample.ov ovdb_sample ${CMAKE_BINARY_DIR}/sample/sample.ov)
 
-# Data file, readme, guide and the desktop folder's icons.
-foreach(file Install.dat Readme.txt OVFolder.ico OVFolder_A.ico doc/Orvendel.html)
+# Data file, readme, guide, the desktop folder's icons and the programs'
+# icons (beside each program, under its name, where its desktop object
+# finds it).
+foreach(file Install.dat Readme.txt OVFolder.ico OVFolder_A.ico Install.png OVNotify.png doc/Orvendel.html)
   ov_dist_file(${file} ${CMAKE_CURRENT_LIST_DIR}/${file} ${CMAKE_CURRENT_LIST_DIR}/${file})
 endforeach()
 

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -316,6 +318,45 @@ TEST_F(DesktopObjectsTest, SetupStringsAreBuiltWholeOrNotAtAll) {
                                      "Unable to create Orvendel Install program object.",
                                  }));
     EXPECT_EQ(listFolder(folder), (std::vector<std::string>{".directory", "OrvendelObject.desktop"}));
+}
+
+// A directory with blanks reaches the installer as one argument, and the
+// guide's page as one URL: the setup strings quote the parameter. Letters
+// beyond ASCII and a trailing backslash stay as they are. (Entries escape
+// a backslash twice and "%" once.)
+TEST_F(DesktopObjectsTest, ParametersHoldingTheDirectoryAreOneArgument) {
+    struct Case {
+        const char* prefix;
+        const char* folder;      // below home
+        const char* parameters;  // of the installer object, as the entry's setup string shows them
+        const char* exec;        // the installer entry's command, $DIR the folder
+        const char* url;         // the guide's page below home, as the entry's command shows it
+    } cases[] = {
+        {"C:\\My Apps\\Orvendel Suite\\", "My Apps/Orvendel Suite", "\"C:\\\\My Apps\\\\Orvendel Suite\\\\\"",
+         "\"$DIR/Install\" \"C:\\\\\\\\My Apps\\\\\\\\Orvendel Suite\\\\\\\\\"",
+         "My%%20Apps/Orvendel%%20Suite/doc/Orvendel.html"},
+        {"C:\\Grüße\\", "Grüße", "C:\\\\Grüße\\\\", "$DIR/Install \"C:\\\\\\\\Grüße\\\\\\\\\"",
+         "Gr%%C3%%BC%%C3%%9Fe/doc/Orvendel.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        TearDown();
+        SetUp();
+        std::string dir = home + "/" + c.folder;
+        writeFile(dir + "/Install", "#!/bin/sh\n", true);
+        writeFile(dir + "/doc/Orvendel.html", "<html></html>");
+        ASSERT_EQ(create(options(0, 0, 0), c.prefix, "[WPInstall]\nInstall=Install.exe\nDoc=Orvendel.html\n"), 1);
+
+        std::string install = readFile(folder + "/OVInstallObject.desktop");
+        EXPECT_NE(install.find(std::string(";PARAMETERS=") + c.parameters + ";"), std::string::npos) << install;
+        std::string exec = c.exec;
+        exec.replace(exec.find("$DIR"), 4, dir);
+        EXPECT_NE(install.find("\nExec=" + exec + "\n"), std::string::npos) << install;
+        std::string doc = readFile(folder + "/OVDocObject.desktop");
+        EXPECT_NE(doc.find("\nExec=xdg-open file://" + home + "/" + c.url + "\n"), std::string::npos) << doc;
+        expectValid(folder + "/OVInstallObject.desktop");
+        expectValid(folder + "/OVDocObject.desktop");
+    }
 }
 
 TEST_F(DesktopObjectsTest, GuideUrlOfADirectoryWithoutDriveIsOnTheCurrentDrive) {

@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -316,13 +320,6 @@ class Procedures : public ::testing::Test {
     std::string script() const { return readFile(home + "/RemoveOV.cmd"); }
 };
 
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // --- Installation ------------------------------------------------------------
 
 TEST_F(Procedures, CompleteInstallationLogsEveryStepInOrder) {
@@ -494,9 +491,9 @@ TEST_F(Procedures, LongDirectories) {
         LONG createObjects;
         const char* refusal;  // nullptr: installed
     } cases[] = {
-        {56, 1, nullptr},
-        {57, 1, "The program directory is too long for the desktop objects: at most 56 characters are supported."},
-        {57, 0, nullptr},
+        {55, 1, nullptr},
+        {56, 1, "The program directory is too long for the desktop objects: at most 55 characters are supported."},
+        {56, 0, nullptr},
         {80, 0, nullptr},
         {81, 0, "The program directory is too long: at most 80 characters are supported."},
     };
@@ -524,6 +521,69 @@ TEST_F(Procedures, LongDirectories) {
             }
         }
     }
+}
+
+// What the uninstallation could not remove is not installed: a directory
+// whose full name the removal script cannot name, or, with the desktop
+// objects, one their setup strings cannot carry. One log line names the
+// character, and nothing is made.
+TEST_F(Procedures, InstallationRefusesWhatTheUninstallationCouldNotRemove) {
+    const std::string script = ", which the removal script RemoveOV.cmd cannot name safely. Nothing was installed.";
+    const std::string objects = ", which the desktop objects cannot carry. Nothing was installed.";
+    struct Case {
+        const char* typed;
+        LONG createObjects;
+        std::string refusal;  // empty: installed
+    } cases[] = {
+        {"C:\\My&Apps", 0, "Unable to install into C:\\My&Apps : its full name holds the character &" + script},
+        {"C:\\100%", 1, "Unable to install into C:\\100% : its full name holds the character %" + script},
+        {"C:\\a>b", 1, "Unable to install into C:\\a>b : its full name holds the character >" + script},
+        {"C:\\tab\there", 1,
+         "Unable to install into C:\\tab\there : its full name holds the control character 0x09" + script},
+        {"C:\\Apps;1", 1, "Unable to install into C:\\Apps;1 : its name holds the character ;" + objects},
+        // Without objects no setup string holds it, and the script quotes it.
+        {"C:\\Apps;1", 0, ""},
+        {"C:\\My Apps\\Orvendel Suite", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TearDown();
+        SetUp();
+        installOptions = InstallOptions{1, 1, 1, c.createObjects, "", 0};
+        setDirectory(c.typed);
+        fs::create_directories(home + "/My Apps");
+        std::vector<std::string> log = run(runInstallation);
+        std::string host = home + "/" + std::string(c.typed).substr(3);
+        std::replace(host.begin(), host.end(), '\\', '/');
+        if (c.refusal.empty()) {
+            EXPECT_EQ(log.back(), "Installation complete.");
+            EXPECT_TRUE(fs::exists(host + "/Install.exe"));
+            installOptions.uninstall = 1;
+            EXPECT_EQ(run(runUninstallation).back(), "Uninstall complete.");
+            continue;
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"Starting Orvendel installation...", "", c.refusal, "",
+                                                 "Installation failed."}));
+        EXPECT_FALSE(fs::exists(host));
+        EXPECT_EQ(profileString("Orvendel", "oVPath"), "");
+        EXPECT_EQ(WinQueryObject("<OVFolder>"), 0u);
+    }
+}
+
+// The desktop objects name the directory in full, so that the installer
+// started from its object acts on the very directory installed, whatever its
+// current directory was at the installation.
+TEST_F(Procedures, ObjectsOfARelativeDirectoryHoldItsFullName) {
+    setDirectory("Orvendel");
+    ASSERT_EQ(run(runInstallation).back(), "Installation complete.");
+    std::string entry = readFile(home + "/Desktop/Orvendel/OVInstallObject.desktop");
+    EXPECT_NE(entry.find("\nExec=" + dist +
+                         "/Orvendel/Install.exe \"C:\\\\\\\\media\\\\\\\\dist\\\\\\\\Orvendel\\\\\\\\\"\n"),
+              std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find(";PARAMETERS=C:\\\\media\\\\dist\\\\Orvendel\\\\;"), std::string::npos) << entry;
+    // The profile keeps the directory as typed.
+    EXPECT_EQ(profileString("Orvendel", "oVPath"), "Orvendel");
 }
 
 TEST_F(Procedures, EntriesLeadingOutsideTheProgramDirectoryAreNeitherCopiedNorDeleted) {
@@ -593,6 +653,37 @@ TEST_F(Procedures, ReadmeViewerShowsTheFileWithLongLinesJoined) {
         WinLoadDlg(HWND_DESKTOP, logWindow, readmeDialogProc, NULLHANDLE, DLG_README, const_cast<char*>("Readme.txt"));
     ASSERT_NE(viewer, 0u);
     EXPECT_EQ(windowText(WinWindowFromID(viewer, IDM_README)), "(Unable to open Readme.txt .)");
+    WinDestroyWindow(viewer);
+}
+
+// The distribution's readme keeps to 70 columns, and the viewer shows them
+// whole at its own font: nothing to scroll sideways.
+TEST_F(Procedures, ReadmeViewerShowsTheReadmesSeventyColumnsWhole) {
+    std::string readme = readFile(OV_README);
+    ASSERT_FALSE(readme.empty());
+    std::size_t widest = 0;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        widest = std::max(widest, line.size());
+    }
+    EXPECT_EQ(widest, 70u);
+    writeFile(dist + "/Readme.txt", readme);
+
+    HWND viewer =
+        WinLoadDlg(HWND_DESKTOP, logWindow, readmeDialogProc, NULLHANDLE, DLG_README, const_cast<char*>("Readme.txt"));
+    ASSERT_NE(viewer, 0u);
+    os2RunLoopFor(50);
+    QPlainTextEdit* shown = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(widget);
+        if (edit && edit->isVisible()) shown = edit;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toPlainText().toStdString(), readme);
+    EXPECT_EQ(shown->horizontalScrollBar()->maximum(), 0)
+        << "the viewer shows " << shown->viewport()->width() << " of "
+        << QFontMetrics(shown->font()).horizontalAdvance(QString(70, u'M')) << " pixels";
     WinDestroyWindow(viewer);
 }
 
@@ -751,11 +842,10 @@ TEST_F(Procedures, FailuresEndTheUninstallation) {
         {"no [Files] section",
          [&] { writeFile(dist + "/Install.dat", "[Orvendel]\nOrvendel.exe\n"); },
          {start, "", removing, "Unable to find [Orvendel] files in Install.dat ."}},
-        {"script not creatable", [&] { fs::create_directories(home + "/RemoveOV.cmd"); },
-         joined({{start, "", removing, ""},
-                 objectsNotFound,
-                 {"", "Deleting OS2.INI profiles:", "",
-                  "Writing \\RemoveOV.cmd :", "Unable to create \\RemoveOV.cmd ."}})},
+        // Found out before anything is removed.
+        {"script not creatable",
+         [&] { fs::create_directories(home + "/RemoveOV.cmd"); },
+         {start, "", "Unable to create \\RemoveOV.cmd . Nothing was removed."}},
         {"directory too long",
          [&] { setDirectory("C:\\" + std::string(78, 'd')); },
          {start, "", "The program directory is too long: at most 80 characters are supported."}},
@@ -792,7 +882,11 @@ TEST_F(Procedures, RemovalScriptNamesTheDirectoryExactly) {
          "ECHO Removing directory C:\\Orvendel Suite\\:", "RD \"C:\\Orvendel Suite\""},
         {"C:\\Orvendel;1", "DEL \"C:\\Orvendel;1\\Install.exe\"",
          "ECHO Removing directory C:\\Orvendel;1\\:", "RD \"C:\\Orvendel;1\""},
-        {"\\Orvendel", "DEL \\Orvendel\\Install.exe", "ECHO Removing directory \\Orvendel\\:", "RD \\Orvendel"},
+        // Names are written in full, so that they mean the same folder
+        // whatever drive the script runs on.
+        {"\\Orvendel", "DEL C:\\Orvendel\\Install.exe", "ECHO Removing directory C:\\Orvendel\\:", "RD C:\\Orvendel"},
+        {"C:\\Grüße (Test)", "DEL \"C:\\Grüße (Test)\\Install.exe\"",
+         "ECHO Removing directory C:\\Grüße (Test)\\:", "RD \"C:\\Grüße (Test)\""},
         {"Orvendel", "DEL C:\\media\\dist\\Orvendel\\Install.exe",
          "ECHO Removing directory C:\\media\\dist\\Orvendel\\:", "RD C:\\media\\dist\\Orvendel"},
         {"C:Orvendel", "DEL C:\\media\\dist\\Orvendel\\Install.exe",
@@ -809,27 +903,73 @@ TEST_F(Procedures, RemovalScriptNamesTheDirectoryExactly) {
 }
 
 // A directory whose name the command processor would read as something else
-// is refused before anything is removed.
+// is refused before anything is removed; the log names the character.
 TEST_F(Procedures, DirectoriesTheScriptCannotNameAreRefusedBeforeAnythingIsRemoved) {
-    for (const char* name : {"Orv>endel", "Orv%endel%", "Orv&endel", "Orv|endel", "Orv\"endel", "Orv*"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Orv>endel", "the character >"},
+        {"Orv%endel%", "the character %"},
+        {"Orv&endel", "the character &"},
+        {"Orv|endel", "the character |"},
+        {"Orv\"endel", "the character \""},
+        {"Orv*", "the character *"},
+        {"Orv\tendel", "the control character 0x09"},
+    };
+    for (const auto& [name, character] : cases) {
         SCOPED_TRACE(name);
         std::string typed = std::string("C:\\") + name;
         writeFile(home + "/" + name + "/Orvendel.exe", "installed\n");
         ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Orvendel", "oVPath", typed.c_str()));
         installOptions.uninstall = 1;
         setDirectory(typed);
-        EXPECT_EQ(run(runUninstallation),
-                  (std::vector<std::string>{
-                      "Starting Orvendel uninstall...", "",
-                      "Unable to uninstall from " + typed +
-                          " : its full name holds a character that \\RemoveOV.cmd cannot name safely (\" % & < > ^ | * "
-                          "? or a control character). Nothing was removed.",
-                      "", "Uninstall failed."}));
+        EXPECT_EQ(
+            run(runUninstallation),
+            (std::vector<std::string>{"Starting Orvendel uninstall...", "",
+                                      "Unable to uninstall from " + typed + " : its full name holds " + character +
+                                          ", which \\RemoveOV.cmd cannot name safely. Nothing was "
+                                          "removed.",
+                                      "", "Uninstall failed."}));
         EXPECT_EQ(readFile(home + "/" + name + "/Orvendel.exe"), "installed\n");
         EXPECT_EQ(profileString("Orvendel", "oVPath"), typed);
         EXPECT_FALSE(fs::exists(home + "/RemoveOV.cmd"));
         EXPECT_EQ(boxIds(), std::vector<ULONG>{IDS_CONFIRMUNINSTALL});
     }
+}
+
+// Where the root of the current drive is not the user's (drive Z:, the
+// host's root, for a suite run from outside the home folder), the removal
+// script goes to the root of C:, the home folder, and names itself there.
+TEST_F(Procedures, TheScriptGoesToTheHomeWhenTheCurrentDriveIsNotTheUsers) {
+    std::string outside = root + "/dist";
+    fs::copy(dist, outside, fs::copy_options::recursive);
+    ASSERT_EQ(chdir(outside.c_str()), 0);
+    os2ResetDriveState();
+    ULONG drive = 0;
+    ASSERT_EQ(DosQueryCurrentDisk(&drive, nullptr), NO_ERROR);
+    ASSERT_EQ(drive, 26u);
+    const bool rootScriptBefore = fs::exists("/RemoveOV.cmd");
+
+    ASSERT_EQ(run(runInstallation).back(), "Installation complete.");
+    installOptions.uninstall = 1;
+    answers[IDS_SHUTDOWN] = MBID_CANCEL;
+    std::vector<std::string> log = run(runUninstallation);
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              (std::vector<std::string>{"Writing C:\\RemoveOV.cmd :", "C:\\RemoveOV.cmd successfully written.", "",
+                                        "Uninstall complete."}));
+    EXPECT_STREQ(removalScriptName, "C:\\RemoveOV.cmd");
+    std::string expected = orvendelScript;
+    expected.replace(expected.rfind("DEL \\RemoveOV.cmd"), 17, "DEL C:\\RemoveOV.cmd");
+    EXPECT_EQ(script(), expected);
+    EXPECT_EQ(fs::exists("/RemoveOV.cmd"), rootScriptBefore);
+    ASSERT_EQ(boxIds(), (std::vector<ULONG>{IDS_CONFIRMUNINSTALL, IDS_SHUTDOWN, IDS_RUNSCRIPTHOME}));
+    EXPECT_EQ(boxes[2].text, "You should run the script \\RemoveOV.cmd on drive C: to complete the uninstall process.");
+
+    // Back on drive C:, the root of the current drive is the user's again.
+    ASSERT_EQ(chdir(dist.c_str()), 0);
+    os2ResetDriveState();
+    run(runUninstallation);
+    EXPECT_STREQ(removalScriptName, "\\RemoveOV.cmd");
+    EXPECT_EQ(script(), orvendelScript);
 }
 
 // --- The removal script run by the command processor ---------------------------
@@ -896,6 +1036,29 @@ TEST_F(RemovalScriptRun, ADirectoryWithABlankIsRemovedAndNothingElse) {
     EXPECT_EQ(readFile(home + "/Orvendel/Install.exe"), "another program\n");
     EXPECT_TRUE(fs::is_directory(home + "/Suite"));
     EXPECT_FALSE(fs::exists(home + "/RemoveOV.cmd"));
+}
+
+// Directories with blanks, quotes, brackets, commas and letters beyond
+// ASCII install, uninstall and go whole, and nothing else goes.
+TEST_F(RemovalScriptRun, AwkwardDirectoriesInstallAndUninstallWhole) {
+    for (const char* name : {"My Apps/Orvendel Suite", "O'Neil (1), =x", "Grüße Suite", "Two  Blanks "}) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        writeFile(home + "/My/Readme.txt", "the user's own\n");
+        fs::create_directories(home + "/My Apps");
+        std::string typed = std::string("C:\\") + name;
+        std::replace(typed.begin(), typed.end(), '/', '\\');
+        installOptions = InstallOptions{1, 1, 1, 1, "", 0};
+        setDirectory(typed);
+        ASSERT_EQ(run(runInstallation).back(), "Installation complete.");
+        installOptions.uninstall = 1;
+        ASSERT_EQ(run(runUninstallation).back(), "Uninstall complete.");
+        Outcome r = runScript(home, "\\RemoveOV.cmd");
+        EXPECT_FALSE(fs::exists(home + "/" + name)) << r.output;
+        EXPECT_FALSE(fs::exists(home + "/RemoveOV.cmd"));
+        EXPECT_EQ(readFile(home + "/My/Readme.txt"), "the user's own\n");
+    }
 }
 
 }  // namespace

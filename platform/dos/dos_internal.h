@@ -12,6 +12,9 @@ namespace os2dos {
 // The environment variable that hands a session its current drive and
 // folder, such as "C:\Orvendel".
 constexpr const char* kCurDirVariable = "OS2CURDIR";
+// The environment variable that names the temporary copy of the command
+// processor a session runs, which the command processor then removes.
+constexpr const char* kCommandCopyVariable = "OS2CMDCOPY";
 
 // How the last component of a name may be matched.
 enum class LastName {

@@ -1,6 +1,6 @@
 // Drives, current folders and OS/2 names: DosQueryCurrentDisk,
-// DosSetDefaultDisk, DosQueryCurrentDir, DosSetCurrentDir, os2HostPath,
-// os2Fopen.
+// DosSetDefaultDisk, DosQueryCurrentDir, DosSetCurrentDir, DosQueryPathInfo,
+// os2HostPath, os2Fopen, os2UserOwnsDriveRoot.
 //
 // An OS/2 name is split into drive, folder components and file name; the
 // drive maps to a host folder and each component is looked up in the host
@@ -418,6 +418,32 @@ std::string os2CurrentDirName() {
         r.parts = state.dirs[state.current];
     }
     return r.os2Name();
+}
+
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
+    if (ulInfoLevel != FIL_QUERYFULLNAME) return ERROR_INVALID_LEVEL;
+    if (pszPathName == nullptr || pszPathName[0] == '\0' || pInfoBuf == nullptr) return ERROR_INVALID_PARAMETER;
+    Resolved r = resolve(pszPathName, LastName::Create);
+    if (r.error != NO_ERROR) return r.error;
+    std::string name = r.os2Name();
+    if (name.size() + 1 > cbInfoBuf) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(pInfoBuf, name.c_str(), name.size() + 1);
+    return NO_ERROR;
+}
+
+BOOL os2UserOwnsDriveRoot(ULONG disknum) {
+    if (disknum == 0) {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        ensureReady();
+        disknum = state.current;
+    }
+    std::string root = driveRoot(disknum);
+    if (root.empty()) return FALSE;
+    root = realPath(root);
+    std::string home = realPath(homeFolder());
+    if (home == "/" || root == "/") return FALSE;
+    bool inside = root == home || root.compare(0, home.size() + 1, home + "/") == 0;
+    return inside && access(root.c_str(), W_OK) == 0 ? TRUE : FALSE;
 }
 
 void os2ResetDriveState() {

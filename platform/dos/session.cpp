@@ -70,7 +70,10 @@ struct Launch {
     APIRET error = NO_ERROR;
     std::vector<std::string> argv;
     bool text = false;
+    std::string temporaryCopy;  // the command processor's copy it runs, if any
 };
+
+std::string commandProcessor(std::string* temporaryCopy);
 
 Launch planLaunch(const STARTDATA& sd) {
     Launch launch;
@@ -83,20 +86,23 @@ Launch planLaunch(const STARTDATA& sd) {
     auto args = os2SplitArguments(sd.PgmInputs != nullptr ? reinterpret_cast<const char*>(sd.PgmInputs) : "");
     bool script = endsWithCaseless(name, ".cmd") || endsWithCaseless(name, ".bat");
     if (name.empty() || equalsCaseless(lastComponent(name), "cmd.exe") || script) {
-        std::string processor = os2CommandProcessor();
+        // The script goes by its full OS/2 name, so the command processor
+        // finds it from whatever folder it starts in.
+        Resolved r;
+        if (script) {
+            r = resolve(name.c_str(), LastName::Find);
+            if (r.error != NO_ERROR || !r.exists) {
+                launch.error = r.error != NO_ERROR ? r.error : r.notFound();
+                return launch;
+            }
+        }
+        std::string processor = commandProcessor(&launch.temporaryCopy);
         if (processor.empty()) {
             launch.error = ERROR_FILE_NOT_FOUND;
             return launch;
         }
         launch.argv.push_back(processor);
         if (script) {
-            // The script goes by its full OS/2 name, so the command
-            // processor finds it from whatever folder it starts in.
-            Resolved r = resolve(name.c_str(), LastName::Find);
-            if (r.error != NO_ERROR || !r.exists) {
-                launch.error = r.error != NO_ERROR ? r.error : r.notFound();
-                return launch;
-            }
             launch.argv.push_back("/C");
             launch.argv.push_back(r.os2Name());
         }
@@ -119,7 +125,8 @@ Launch planLaunch(const STARTDATA& sd) {
     return launch;
 }
 
-std::vector<std::string> sessionEnvironment(const STARTDATA& sd, const std::string& curDir) {
+std::vector<std::string> sessionEnvironment(const STARTDATA& sd, const std::string& curDir,
+                                            const std::string& temporaryCopy) {
     std::vector<std::string> env;
     if (sd.Length >= kLengthEnvironment && sd.Environment != nullptr) {
         for (const char* p = reinterpret_cast<const char*>(sd.Environment); *p != '\0'; p += std::strlen(p) + 1) {
@@ -130,8 +137,13 @@ std::vector<std::string> sessionEnvironment(const STARTDATA& sd, const std::stri
             env.emplace_back(*p);
     }
     std::string prefix = std::string(kCurDirVariable) + "=";
-    std::erase_if(env, [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; });
+    std::string copyPrefix = std::string(kCommandCopyVariable) + "=";
+    std::erase_if(env, [&](const std::string& entry) {
+        return entry.compare(0, prefix.size(), prefix) == 0 || entry.compare(0, copyPrefix.size(), copyPrefix) == 0;
+    });
     env.push_back(prefix + curDir);
+    // A temporary copy of the command processor removes itself once it runs.
+    if (!temporaryCopy.empty()) env.push_back(copyPrefix + temporaryCopy);
     return env;
 }
 
@@ -195,10 +207,20 @@ void report(int fd, int kind, int value) {
     _exit(127);
 }
 
+APIRET startSession(const STARTDATA& sd, const Launch& launch, pid_t* started);
+
 APIRET startSession(const STARTDATA& sd, pid_t* started) {
     if (sd.Length < kLengthMinimum) return ERROR_INVALID_PARAMETER;
     Launch launch = planLaunch(sd);
     if (launch.error != NO_ERROR) return launch.error;
+    APIRET rc = startSession(sd, launch, started);
+    // A copy that no command processor runs would stay behind.
+    if (rc != NO_ERROR && !launch.temporaryCopy.empty()) unlink(launch.temporaryCopy.c_str());
+    return rc;
+}
+
+APIRET startSession(const STARTDATA& sd, const Launch& plan, pid_t* started) {
+    Launch launch = plan;
 
     bool inherit = sd.Length >= kLengthInherit && sd.InheritOpt == SSF_INHERTOPT_PARENT;
     std::string folder;
@@ -222,7 +244,7 @@ APIRET startSession(const STARTDATA& sd, pid_t* started) {
         }
     }
 
-    auto env = sessionEnvironment(sd, curDir);
+    auto env = sessionEnvironment(sd, curDir, launch.temporaryCopy);
     auto argv = pointers(launch.argv);
     auto envp = pointers(env);
     int input = -1;
@@ -353,14 +375,23 @@ std::string copyOfKeptCommandProcessor() {
     return path;
 }
 
-}  // namespace
-
-std::string os2CommandProcessor() {
+// The command processor; *temporaryCopy names it when it is a fresh copy of
+// the kept one, which its caller must see removed.
+std::string commandProcessor(std::string* temporaryCopy) {
+    temporaryCopy->clear();
     std::string beside = findProgramIn(ownProgramFolder(), "os2cmd");
     if (!beside.empty()) return beside;
     std::string inPath = findInPath("os2cmd");
     if (!inPath.empty()) return inPath;
-    return copyOfKeptCommandProcessor();
+    *temporaryCopy = copyOfKeptCommandProcessor();
+    return *temporaryCopy;
+}
+
+}  // namespace
+
+std::string os2CommandProcessor() {
+    std::string temporaryCopy;
+    return commandProcessor(&temporaryCopy);
 }
 
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PULONG ppid) {

@@ -36,6 +36,7 @@
 #define ERROR_DISK_FULL 112
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_INVALID_NAME 123
+#define ERROR_INVALID_LEVEL 124
 #define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_FILENAME_EXCED_RANGE 206
@@ -132,6 +133,21 @@ APIRET DosSetCurrentDir(PCSZ pszDir);
 
 // The fully qualified OS/2 name of the current folder, such as C:\Orvendel.
 std::string os2CurrentDirName();
+// Information about a file or folder by name. Only the fully qualified name
+// is given (FIL_QUERYFULLNAME): the drive, the folders from the root and the
+// last name, as the other calls resolve the name ("Orvendel" on C: in
+// C:\Apps gives C:\Apps\Orvendel, a Linux absolute path its name on Z:),
+// existing components in their host spelling, with no trailing backslash
+// except for a drive's root. The name need not exist. ERROR_BUFFER_OVERFLOW
+// when the name and its terminator do not fit cbInfoBuf, ERROR_INVALID_LEVEL
+// for any other level.
+#define FIL_QUERYFULLNAME 5
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+// TRUE when the root folder of the drive (0: the current drive) is a place
+// of the user's own to write files: the user's home folder or a folder
+// inside it, which the user may write. The host's root folder is never the
+// user's, not even the superuser's. FALSE for a drive that is not mapped.
+BOOL os2UserOwnsDriveRoot(ULONG disknum);
 
 // Opens a file by its OS/2 name with the standard library's modes ("rb",
 // "wt", ...). Every file the programs open, create or test goes through it.

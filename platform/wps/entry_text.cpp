@@ -316,6 +316,31 @@ std::string folderDirectoryText(const std::string& title, const std::string& obj
     return text;
 }
 
+std::string menuFileText(const std::string& menuName, const std::string& entryFile, const std::string& objectId) {
+    std::string text =
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n";
+    // The object's mark, in a comment (which cannot hold "--").
+    if (!objectId.empty() && objectId.find("--") == std::string::npos && objectId.back() != '-')
+        text += "<!--\nX-OS2-ObjectId=" + escapeValue(objectId) + "\n-->\n";
+    text += "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n";
+    text += "    <Name>" + xmlEscape(menuName) + "</Name>\n";
+    text += "    <Directory>" + xmlEscape(menuName) + ".directory</Directory>\n";
+    text += "    <Include>\n      <Filename>" + xmlEscape(entryFile) + "</Filename>\n    </Include>\n";
+    text += "  </Menu>\n</Menu>\n";
+    return text;
+}
+
+std::string menuDirectoryText(const std::string& title, const std::string& icon, const std::string& objectId) {
+    std::string name = oneLineTitle(title);
+    if (!isUtf8(name)) name = latin1ToUtf8(name);
+    std::string text = "[Desktop Entry]\nType=Directory\n";
+    text += "Name=" + escapeValue(name) + "\n";
+    if (!icon.empty()) text += "Icon=" + escapeValue(icon) + "\n";
+    if (!objectId.empty()) text += "X-OS2-ObjectId=" + escapeValue(objectId) + "\n";
+    return text;
+}
+
 std::string mimePackageText(const std::string& mimeType, const std::string& comment,
                             const std::vector<std::string>& patterns) {
     std::string text =
@@ -392,7 +417,7 @@ bool parseRecord(const std::string& text, ObjectRecord* record) {
             record->path = value;
         } else if (key == "mimetype") {
             record->mimeType = value;
-        } else if (key == "dir" || key == "file" || key == "mime" || key == "app") {
+        } else if (key == "dir" || key == "file" || key == "mime" || key == "app" || key == "icon") {
             record->made.push_back({key, value});
         } else {
             return false;

@@ -145,6 +145,16 @@ std::string dataHome() {
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::string configHome() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string mergedMenuFolder() {
+    const char* prefix = std::getenv("XDG_MENU_PREFIX");
+    std::string name = prefix && std::strchr(prefix, '/') == nullptr ? prefix : "";
+    return configHome() + "/menus/" + name + "applications-merged";
+}
+
 std::string os2NameOf(const std::string& hostPath) {
     std::string path = cleanPath(hostPath);
     std::string bestRoot;
@@ -170,6 +180,16 @@ std::string os2NameOf(const std::string& hostPath) {
         if (c == '/') c = '\\';
     }
     return std::string(1, bestDrive) + ":\\" + rest;
+}
+
+bool makeFolders(const std::string& path) {
+    struct stat st;
+    if (path.empty()) return false;
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
+    return ::mkdir(path.c_str(), 0755) == 0 ||
+           (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& content, unsigned mode) {

@@ -10,6 +10,13 @@
 // folders it made, so that it is found by id in any process, updated in
 // place and removed exactly. Handles are indexes (from 1) into this
 // process's table of ids.
+//
+// Many desktops show no desktop icons at all, so a program object is also an
+// entry among the user's applications, which menus and launchers list; in a
+// folder object it goes into that folder's submenu (an XDG menu file of its
+// own, merged with the others of the folder, and the folder's
+// desktop-directories file for the submenu's title and icon). Program and
+// folder icons go into the user's icon theme.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,14 +106,6 @@ bool wasMade(const ObjectRecord* record, const std::string& path) {
     return false;
 }
 
-// Makes the folder and the folders above it.
-bool makeFolders(const std::string& path) {
-    if (path.empty() || isFolder(path)) return !path.empty();
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
-    return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isFolder(path));
-}
-
 std::string parentOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
@@ -145,6 +144,26 @@ bool locationFolder(const std::string& location, std::string* folder) {
     return !folder->empty() && isFolder(*folder);
 }
 
+// The id of the folder object whose folder is hostFolder, or an empty text.
+std::string folderObjectAt(const std::string& hostFolder) {
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, RECORD_APP, nullptr, &size) || size == 0) return {};
+    std::string keys(size, '\0');
+    if (!PrfQueryProfileData(HINI_USERPROFILE, RECORD_APP, nullptr, keys.data(), &size)) return {};
+    for (std::size_t at = 0; at < keys.size() && keys[at] != '\0';) {
+        std::string id = keys.c_str() + at;
+        at += id.size() + 1;
+        ObjectRecord record;
+        if (loadRecord(id, &record) && record.objectClass == "WPFolder" && record.path == hostFolder) return id;
+    }
+    return {};
+}
+
+// The name of an object's theme icon, and of a folder object's submenu.
+std::string themeName(const std::string& name) {
+    return "os2-" + objectName(name);
+}
+
 void refreshMime() {
     runQuiet({"update-mime-database", dataHome() + "/mime"});
 }
@@ -175,6 +194,7 @@ bool removeMade(ObjectRecord* record) {
     std::vector<MadeItem> left;
     bool mime = false;
     bool applications = false;
+    bool icons = false;
     for (auto it = record->made.rbegin(); it != record->made.rend(); ++it) {
         int rc = it->kind == "dir" ? ::rmdir(it->path.c_str()) : ::unlink(it->path.c_str());
         if (rc != 0 && errno != ENOENT) {
@@ -183,9 +203,11 @@ bool removeMade(ObjectRecord* record) {
         }
         mime = mime || it->kind == "mime";
         applications = applications || it->kind == "app";
+        icons = icons || it->kind == "icon";
     }
     if (mime) refreshMime();
     if (applications) refreshApplications();
+    if (icons) refreshIcons();
     record->made = left;
     return left.empty();
 }
@@ -217,6 +239,24 @@ bool buildFolder(const std::string& path, const std::string& title, const std::s
     }
     if (!icon.empty()) runQuiet({"gio", "set", path, "metadata::custom-icon", fileUrl(icon)});
     record->path = path;
+
+    // The submenu that the program objects in this folder join, with the
+    // folder's title and icon.
+    if (objectId.empty()) return true;
+    std::string menuName = themeName(objectId);
+    std::string menuIcon = icon.empty() ? "folder" : icon;
+    if (!icon.empty() && installThemeIcon(icon, menuName, objectId, old, &record->made)) {
+        menuIcon = menuName;
+        refreshIcons();
+    }
+    std::string directories = dataHome() + "/desktop-directories";
+    std::string menuDirectory = directories + "/" + menuName + ".directory";
+    if (mayWrite(menuDirectory, objectId, old)) {
+        if (!makeFolders(directories) ||
+            !writeFileAtomic(menuDirectory, menuDirectoryText(title, menuIcon, objectId), 0644))
+            return false;
+        record->made.push_back({"file", menuDirectory});
+    }
     return true;
 }
 
@@ -242,6 +282,13 @@ bool buildProgram(std::string path, bool pathFixed, const std::string& title, co
     }
     std::string name = path.substr(path.rfind('/') + 1);
     name = name.substr(0, name.size() - 8);
+
+    // The program's icon file goes into the theme, and the entries name it.
+    if (!entry.icon.empty() && entry.icon[0] == '/' &&
+        installThemeIcon(entry.icon, themeName(name), objectId, old, &record->made)) {
+        entry.icon = themeName(name);
+        refreshIcons();
+    }
 
     // ASSOCFILTER: the patterns become a MIME type of the user's that the
     // entry opens.
@@ -274,17 +321,30 @@ bool buildProgram(std::string path, bool pathFixed, const std::string& title, co
     // GNOME-family desktops run an entry on the desktop only when trusted.
     runQuiet({"gio", "set", path, "metadata::trusted", "true"});
 
-    if (!mimeType.empty()) {
-        // A copy among the user's applications, so that the association is
-        // found; it stays out of menus.
-        std::string applications = dataHome() + "/applications";
-        std::string copy = applications + "/os2-" + name + ".desktop";
-        if (!makeFolders(applications) ||
-            !writeFileAtomic(copy, programEntryText(title, objectId, setupText, entry, mimeType, true), 0644))
-            return false;
-        record->made.push_back({"app", copy});
-        refreshApplications();
+    // The entry among the user's applications: menus and launchers list it,
+    // and the file association is found there. A foreign file of its name is
+    // left alone, and the object then has no menu entry.
+    std::string applications = dataHome() + "/applications";
+    std::string applicationId = "os2-" + name + ".desktop";
+    std::string copy = applications + "/" + applicationId;
+    if (!mayWrite(copy, objectId, old)) return true;
+    if (!makeFolders(applications) ||
+        !writeFileAtomic(copy, programEntryText(title, objectId, setupText, entry, mimeType, false), 0644))
+        return false;
+    record->made.push_back({"app", copy});
+    // In a folder object, the entry goes into the folder's submenu.
+    std::string folderId = folderObjectAt(parentOf(path));
+    if (!folderId.empty()) {
+        std::string menus = mergedMenuFolder();
+        std::string menu = menus + "/os2-" + name + ".menu";
+        if (mayWrite(menu, objectId, old)) {
+            if (!makeFolders(menus) ||
+                !writeFileAtomic(menu, menuFileText(themeName(folderId), applicationId, objectId), 0644))
+                return false;
+            record->made.push_back({"file", menu});
+        }
     }
+    refreshApplications();
     return true;
 }
 

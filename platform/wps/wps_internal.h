@@ -80,6 +80,16 @@ std::string programEntryText(const std::string& title, const std::string& object
 std::string folderDirectoryText(const std::string& title, const std::string& objectId, const std::string& setupText,
                                 const std::string& icon, const std::string& openIcon);
 
+// The XDG menu file that puts the application entry entryFile (a desktop
+// file id such as "os2-OVNotifyObject.desktop") into the submenu menuName,
+// whose title and icon come from menuName + ".directory". Each program
+// object brings its own file; desktops merge the submenus of one name.
+std::string menuFileText(const std::string& menuName, const std::string& entryFile, const std::string& objectId);
+
+// The desktop-directories file that gives a folder's submenu its title and
+// icon.
+std::string menuDirectoryText(const std::string& title, const std::string& icon, const std::string& objectId);
+
 // The shared-mime-info package that gives the type its globs.
 std::string mimePackageText(const std::string& mimeType, const std::string& comment,
                             const std::vector<std::string>& patterns);
@@ -99,10 +109,17 @@ std::string objectName(const std::string& objectId);
 std::string desktopFolder();
 // ${XDG_DATA_HOME:-~/.local/share}
 std::string dataHome();
+// ${XDG_CONFIG_HOME:-~/.config}
+std::string configHome();
+// Where the user's menu files are merged into the desktop's application
+// menu: ${XDG_CONFIG_HOME}/menus/${XDG_MENU_PREFIX}applications-merged.
+std::string mergedMenuFolder();
 // The OS/2 name of a host path, through the drive whose root holds it
 // (the longest match); empty when no drive does.
 std::string os2NameOf(const std::string& hostPath);
 
+// Makes the folder and the folders above it; true when it is a folder.
+bool makeFolders(const std::string& path);
 // Writes the file through a temporary file in the same folder and a rename,
 // with the given permission bits.
 bool writeFileAtomic(const std::string& path, const std::string& content, unsigned mode);
@@ -115,7 +132,8 @@ int runQuiet(const std::vector<std::string>& argv, int timeoutMs = 10000);
 
 // One thing an object made on the host.
 struct MadeItem {
-    std::string kind;  // "dir", "file", "mime" (a MIME package), "app" (a copy in applications)
+    std::string kind;  // "dir", "file", "mime" (a MIME package), "app" (an entry in applications),
+                       // "icon" (an icon of the user's theme)
     std::string path;  // host path
 };
 
@@ -128,6 +146,25 @@ struct ObjectRecord {
     std::string mimeType;  // registered for ASSOCFILTER, or empty
     std::vector<MadeItem> made;
 };
+
+// Theme icons ----------------------------------------------------------------------
+
+// The sizes at which an icon goes into the theme: those up to the image's
+// own, and 16 at least.
+std::vector<int> themeIconSizes(int imageSize);
+
+// Installs the image file (PNG, ICO, XPM, ...; of an ICO its largest image)
+// as the icon `name` of the user's hicolor theme,
+// ${XDG_DATA_HOME}/icons/hicolor/<N>x<N>/apps/<name>.png, at the sizes
+// above, so that menus and launchers find it by name at the size they draw.
+// Each file carries the object id; a file of that name that is neither in
+// the old record nor carries the id is someone else's, and then nothing is
+// written. Adds the files to *made ("icon"). False when nothing was
+// installed.
+bool installThemeIcon(const std::string& image, const std::string& name, const std::string& objectId,
+                      const ObjectRecord* old, std::vector<MadeItem>* made);
+// Tells desktops that the user's hicolor theme has changed.
+void refreshIcons();
 
 // The profile application that maps object ids to records.
 inline constexpr const char* RECORD_APP = "PM_Workplace:Location";

@@ -4,8 +4,17 @@
 //   os2cmd /C command       runs one command (also written "/Ccommand") and ends
 //   os2cmd script.cmd       runs a script and ends
 //   os2cmd                  reads commands from its input
+//
+// When the platform layer runs a temporary copy of this program (the one
+// beside the installer is gone once an uninstallation has deleted it), the
+// variable OS2CMDCOPY names the copy, and the copy removes itself at once:
+// the running program needs no file, and nothing of it stays behind.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "processor.h"
@@ -23,9 +32,24 @@ std::string joinArguments(int argc, char** argv, int from) {
     return line;
 }
 
+// Removes the temporary copy that OS2CMDCOPY names, when that copy is this
+// very program; programs started from here do not see the variable.
+void removeTemporaryCopy() {
+    const char* named = std::getenv("OS2CMDCOPY");
+    if (named == nullptr) return;
+    std::string copy = named;
+    unsetenv("OS2CMDCOPY");
+    struct stat file, running;
+    if (stat(copy.c_str(), &file) == 0 && stat("/proc/self/exe", &running) == 0 && file.st_dev == running.st_dev &&
+        file.st_ino == running.st_ino) {
+        unlink(copy.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    removeTemporaryCopy();
     if (argc < 2) return os2cmd::interactive();
     std::string first = argv[1];
     std::string line;

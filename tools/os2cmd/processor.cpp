@@ -317,9 +317,8 @@ int programCommand(const std::string& line) {
     std::string last = name.substr(name.find_last_of("\\/:") == std::string::npos ? 0 : name.find_last_of("\\/:") + 1);
     std::string program;
     if (upper(last) == "CMD.EXE" || upper(last) == "CMD") {
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) program.assign(self, static_cast<size_t>(n));
+        // This very program, also when its file has been removed.
+        program = "/proc/self/exe";
     } else {
         program = os2FindProgram(name.c_str());
     }

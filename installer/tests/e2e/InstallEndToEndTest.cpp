@@ -5,8 +5,11 @@
 // entries, and the profile entry, starts the notifier from its desktop entry
 // with the sample database, then uninstalls from the installed copy started
 // from its desktop entry, lets the removal script run in its session, and
-// checks that nothing of the suite is left. Screenshots of the windows go to
-// OV_SCREENSHOT_DIR.
+// checks that nothing of the suite is left. A second run installs into a
+// folder with blanks, C:\My Apps\Orvendel Suite, checks the menu entries
+// and icons, starts the installer through its entry as a desktop does (gio
+// launch), uninstalls, and checks that the folder is gone and the user's own
+// ~/My untouched. Screenshots of the windows go to OV_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -202,6 +205,7 @@ class InstallEndToEndTest : public ::testing::Test {
     double unitX = 0, unitY = 0;
     std::set<std::string> seen;  // installer windows met so far
     std::vector<pid_t> started;
+    std::vector<pid_t> launched;  // started by gio, not children of the test
 
     pid_t start(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output) {
         pid_t pid = spawn(argv, folder, output);
@@ -212,7 +216,7 @@ class InstallEndToEndTest : public ::testing::Test {
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X display (DISPLAY is not set): run under xvfb-run";
-        for (const char* tool : {"xdotool", "import", "desktop-file-validate"})
+        for (const char* tool : {"xdotool", "import", "desktop-file-validate", "gio"})
             if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed";
         ASSERT_TRUE(fs::exists(dist / "Install")) << "build the default target first: " << dist;
 
@@ -245,6 +249,8 @@ class InstallEndToEndTest : public ::testing::Test {
                 waitpid(pid, nullptr, 0);
             }
         }
+        for (pid_t pid : launched)
+            kill(pid, SIGKILL);
         if (root.empty()) return;
         std::error_code ignored;
         fs::remove_all(root, ignored);
@@ -292,7 +298,7 @@ class InstallEndToEndTest : public ::testing::Test {
             [&] {
                 for (const std::string& w : windows(installerTitle)) {
                     if (seen.count(w)) continue;
-                    bool dialog = sized(w, 192, 96) || sized(w, 256, 160) || sized(w, 256, 108);
+                    bool dialog = sized(w, 192, 96) || sized(w, 348, 160) || sized(w, 256, 108);
                     if (cx ? sized(w, cx, cy) : !dialog) {
                         found = w;
                         return true;
@@ -367,6 +373,81 @@ class InstallEndToEndTest : public ::testing::Test {
     std::string os2prf(const std::string& arguments) {
         return shell(quote(OV_BIN_DIR "/os2prf") + " " + arguments).text;
     }
+
+    // desktop-file-validate accepts the file: exit 0 and not a word.
+    void expectValid(const fs::path& file) {
+        Output v = shell("desktop-file-validate " + quote(file.string()) + " 2>&1");
+        EXPECT_EQ(v.status, 0) << file << "\n" << v.text;
+        EXPECT_EQ(v.text, "") << file;
+    }
+
+    // Closes the log window and then the installer, which ends normally.
+    void closeInstaller(const std::string& log, const std::string& main, pid_t installer) {
+        click(log, 4, 3, 48, 12);  // ~Close
+        ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
+        click(main, 56, 3, 48, 14);  // Close
+        EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "install.out");
+    }
+
+    // In the main window: Uninstall as the type, the button, Yes, and OK to
+    // the shutdown; the installer then starts the removal script.
+    void uninstallFrom(const std::string& main, const std::string& shotPrefix) {
+        click(main, 172, 22, 80, 6);  // the combo box's field opens its list
+        shell("xdotool key Down");
+        pause(200);
+        shell("xdotool key Return");
+        pause(300);
+        screenshot(main, shotPrefix + "main-window-uninstall.png");
+        click(main, 4, 3, 48, 14);  // Uninstall
+        std::string log = waitForNewWindow(192, 96);
+        ASSERT_FALSE(log.empty()) << "no log window";
+        answerBox("confirm the uninstallation", "Return");
+        std::string shutdown = waitForNewWindow(0, 0);
+        ASSERT_FALSE(shutdown.empty()) << "no shutdown question";
+        pause(300);
+        screenshot("root", shotPrefix + "screen-uninstall-shutdown.png");
+        key(shutdown, "Return");
+    }
+
+    // The removal script waits for a key in its terminal window (none: it
+    // runs detached and reads no key) and runs to its end.
+    void letTheRemovalScriptRun(const std::string& shotPrefix) {
+        std::string terminal;
+        waitFor(
+            [&] {
+                auto found = windows("Orvendel Uninstall");
+                if (!found.empty()) terminal = found.front();
+                return !found.empty() || !fs::exists(home / "RemoveOV.cmd");
+            },
+            5000);
+        if (!terminal.empty()) {
+            pause(500);
+            screenshot(terminal, shotPrefix + "removal-script.png");
+            key(terminal, "space");
+        }
+        EXPECT_TRUE(waitFor([&] { return !fs::exists(home / "RemoveOV.cmd"); }, 10000))
+            << "the removal script did not run to its end";
+    }
+
+    // Nothing of the suite is left: no desktop folder, no profile
+    // application, no file type, menu entry, submenu or icon of the suite's,
+    // no copy of the command processor.
+    void expectNothingOfTheSuiteLeft() {
+        EXPECT_FALSE(fs::exists(desktopFolder));
+        std::string applications = os2prf("list");
+        for (const char* app : {"Orvendel", "OVMail", "OVNotify"})
+            EXPECT_EQ(("\n" + applications).find("\n" + std::string(app) + "\n"), std::string::npos) << app;
+        EXPECT_EQ(readFile(root / "config" / "os2" / "OS2.INI").find("OV"), std::string::npos)
+            << readFile(root / "config" / "os2" / "OS2.INI");
+        EXPECT_EQ(filesBelow(root / "data" / "mime" / "packages"), std::vector<std::string>{});
+        for (const std::string& name : filesBelow(root / "data" / "applications"))
+            EXPECT_EQ(name.find(".desktop"), std::string::npos) << name;
+        EXPECT_EQ(filesBelow(root / "data" / "icons"), std::vector<std::string>{});
+        EXPECT_EQ(filesBelow(root / "data" / "desktop-directories"), std::vector<std::string>{});
+        EXPECT_EQ(filesBelow(root / "config" / "menus"), std::vector<std::string>{});
+        EXPECT_TRUE(waitFor([&] { return filesBelow(root / "run").empty(); }, 5000))
+            << "left in the runtime folder: " << ::testing::PrintToString(filesBelow(root / "run"));
+    }
 };
 
 TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall) {
@@ -382,7 +463,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     ASSERT_FALSE(log.empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     answerBox("view the readme", "Return");
-    std::string readme = waitForNewWindow(256, 160);
+    std::string readme = waitForNewWindow(348, 160);
     ASSERT_FALSE(readme.empty()) << "no readme viewer";
     pause(300);
     screenshot(readme, "readme-viewer.png");
@@ -391,10 +472,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     ASSERT_TRUE(waitFor([&] { return gone(readme); }, 5000));
     pause(300);
     screenshot(log, "log-window-installed.png");
-    click(log, 4, 3, 48, 12);  // ~Close
-    ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
-    click(main, 56, 3, 48, 14);  // Close
-    EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "install.out");
+    closeInstaller(log, main, installer);
 
     // The files: exactly what the data file lists, as in the distribution.
     std::vector<std::string> listed = listedFiles(dist / "Install.dat");
@@ -462,58 +540,92 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     installer = start(uninstallArgv, installed, root / "uninstall.out");
     main = mainWindow();
     ASSERT_FALSE(main.empty()) << "the installed installer did not start\n" << readFile(root / "uninstall.out");
-    click(main, 172, 22, 80, 6);  // the combo box's field opens its list
-    shell("xdotool key Down");
-    pause(200);
-    shell("xdotool key Return");
-    pause(300);
-    screenshot(main, "main-window-uninstall.png");
-    click(main, 4, 3, 48, 14);  // Uninstall
-    log = waitForNewWindow(192, 96);
-    ASSERT_FALSE(log.empty()) << "no log window";
-    answerBox("confirm the uninstallation", "Return");
-    std::string shutdown = waitForNewWindow(0, 0);
-    ASSERT_FALSE(shutdown.empty()) << "no shutdown question";
-    pause(300);
-    screenshot("root", "screen-uninstall-shutdown.png");
-    key(shutdown, "Return");
+    uninstallFrom(main, "");
 
     // The installer starts the script's session and ends by itself.
     int uninstallExit = waitExit(installer, 10000);
     EXPECT_EQ(uninstallExit, 0) << "the installer did not end after the shutdown was confirmed (the removal "
                                    "script's session did not start?)\n"
                                 << readFile(root / "uninstall.out");
+    letTheRemovalScriptRun("");
 
-    // The script waits for a key in its terminal window (none: it runs
-    // detached and reads no key).
-    std::string terminal;
-    waitFor(
-        [&] {
-            auto found = windows("Orvendel Uninstall");
-            if (!found.empty()) terminal = found.front();
-            return !found.empty() || !fs::exists(home / "RemoveOV.cmd");
-        },
-        5000);
-    if (!terminal.empty()) {
-        pause(500);
-        screenshot(terminal, "removal-script.png");
-        key(terminal, "space");
-    }
-    EXPECT_TRUE(waitFor([&] { return !fs::exists(home / "RemoveOV.cmd"); }, 10000))
-        << "the removal script did not run to its end";
-
-    // Nothing of the suite is left: no program folder, no script, no desktop
-    // folder, no profile application, no file type of the suite's.
     EXPECT_FALSE(fs::exists(installed)) << "left in C:\\Orvendel: " << ::testing::PrintToString(filesBelow(installed));
-    EXPECT_FALSE(fs::exists(desktopFolder));
-    std::string applications = os2prf("list");
-    for (const char* app : {"Orvendel", "OVMail", "OVNotify"})
-        EXPECT_EQ(("\n" + applications).find("\n" + std::string(app) + "\n"), std::string::npos) << app;
-    EXPECT_EQ(readFile(root / "config" / "os2" / "OS2.INI").find("OV"), std::string::npos)
-        << readFile(root / "config" / "os2" / "OS2.INI");
-    EXPECT_EQ(filesBelow(root / "data" / "mime" / "packages"), std::vector<std::string>{});
-    for (const std::string& name : filesBelow(root / "data" / "applications"))
-        EXPECT_EQ(name.find(".desktop"), std::string::npos) << name;
+    expectNothingOfTheSuiteLeft();
+}
+
+TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheEntryAsADesktopStartsIt) {
+    // The user's own files, in a folder named after the first word.
+    const fs::path apps = home / "My Apps";
+    const fs::path suite = apps / "Orvendel Suite";
+    fs::create_directories(apps);
+    fs::create_directories(home / "My");
+    for (const char* name : {"Readme.txt", "sample.ov", "Install.dat", "letter.txt"})
+        std::ofstream(home / "My" / name) << "the user's own " << name << "\n";
+
+    // --- Install, typing the folder -----------------------------------------------
+    pid_t installer = start({(dist / "Install").string()}, dist, root / "install.out");
+    std::string main = mainWindow();
+    ASSERT_FALSE(main.empty()) << "the installer's main window did not appear\n" << readFile(root / "install.out");
+    click(main, 106, 72, 144, 6);  // the directory field
+    shell("xdotool key ctrl+a");
+    shell("xdotool type --delay 20 " + quote("C:\\My Apps\\Orvendel Suite"));
+    pause(300);
+    screenshot(main, "blanks-main-window.png");
+    click(main, 4, 3, 48, 14);  // Install
+    std::string log = waitForNewWindow(192, 96);
+    ASSERT_FALSE(log.empty()) << "no log window";
+    answerBox("confirm the installation", "Return");
+    answerBox("decline the readme", "Escape");
+    pause(300);
+    screenshot(log, "blanks-log-window-installed.png");
+    closeInstaller(log, main, installer);
+    EXPECT_EQ(filesBelow(suite), listedFiles(dist / "Install.dat"));
+
+    // The entries: on the desktop and in the application menu, each valid,
+    // the programs with their own icons in the user's theme; the folder's
+    // submenu.
+    const fs::path applications = root / "data" / "applications";
+    for (const char* name : {"OrvendelObject", "OVInstallObject", "OVDocObject", "OVNotifyObject"}) {
+        expectValid(desktopFolder / (std::string(name) + ".desktop"));
+        expectValid(applications / ("os2-" + std::string(name) + ".desktop"));
+        EXPECT_TRUE(
+            fs::exists(root / "config" / "menus" / "applications-merged" / ("os2-" + std::string(name) + ".menu")))
+            << name;
+    }
+    expectValid(root / "data" / "desktop-directories" / "os2-OVFolder.directory");
+    std::string menuEntry = readFile(applications / "os2-OVInstallObject.desktop");
+    EXPECT_EQ(entryValue(menuEntry, "Icon"), "os2-OVInstallObject");
+    EXPECT_EQ(entryValue(readFile(applications / "os2-OVNotifyObject.desktop"), "Icon"), "os2-OVNotifyObject");
+    for (const char* icon : {"16x16/apps/os2-OVInstallObject.png", "256x256/apps/os2-OVInstallObject.png",
+                             "48x48/apps/os2-OVNotifyObject.png", "32x32/apps/os2-OVFolder.png"})
+        EXPECT_TRUE(fs::exists(root / "data" / "icons" / "hicolor" / icon)) << icon;
+
+    // --- The installer through its entry, as a desktop starts it -----------------
+    seen.clear();
+    // The program inherits gio's output: a file, which nobody waits on.
+    Output launch = shell("gio launch " + quote((desktopFolder / "OVInstallObject.desktop").string()) + " >" +
+                          quote((root / "launch.out").string()) + " 2>&1");
+    EXPECT_EQ(launch.status, 0) << readFile(root / "launch.out");
+    main = mainWindow();
+    ASSERT_FALSE(main.empty()) << "the installer did not start from its entry";
+    Output pid = shell("xdotool getwindowpid " + main);
+    if (std::atoi(pid.text.c_str()) > 0) launched.push_back(std::atoi(pid.text.c_str()));
+    pause(300);
+    screenshot(main, "blanks-main-window-from-entry.png");
+    uninstallFrom(main, "blanks-");
+    EXPECT_TRUE(waitFor([&] { return gone(main); }, 10000))
+        << "the installer did not end after the shutdown was confirmed";
+    letTheRemovalScriptRun("blanks-");
+
+    // The installed folder is gone, the folder above it and the user's own
+    // folder named after the first word stay as they were.
+    EXPECT_FALSE(fs::exists(suite)) << "left: " << ::testing::PrintToString(filesBelow(suite));
+    EXPECT_TRUE(fs::is_directory(apps));
+    EXPECT_EQ(filesBelow(home / "My"),
+              (std::vector<std::string>{"Install.dat", "Readme.txt", "letter.txt", "sample.ov"}));
+    for (const char* name : {"Readme.txt", "sample.ov", "Install.dat", "letter.txt"})
+        EXPECT_EQ(readFile(home / "My" / name), "the user's own " + std::string(name) + "\n") << name;
+    expectNothingOfTheSuiteLeft();
 }
 
 }  // namespace

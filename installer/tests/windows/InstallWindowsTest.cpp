@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -508,6 +509,40 @@ TEST_F(UninstallWindowsTest, ConfirmedShutdownStartsTheRemovalScriptAndEndsTheIn
     }
     EXPECT_TRUE(finished) << "RemoveOV.cmd " << (exists("RemoveOV.cmd") ? "still there" : "gone") << ", C:\\Orvendel "
                           << (exists("Orvendel") ? "still there" : "gone");
+}
+
+// An installed copy outside the home folder runs on drive Z:, whose root is
+// the host's: the script goes to the root of C:, the home folder, the
+// session runs it from there, and it removes the directory and itself.
+TEST_F(UninstallWindowsTest, OnADriveThatIsNotTheUsersTheScriptRunsFromTheHome) {
+    const std::string installed = root + "/opt/Orvendel";
+    writeFile(installed + "/Install", "#!/bin/sh\n");
+    writeFile(installed + "/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
+    ASSERT_EQ(chdir(installed.c_str()), 0);
+    os2ResetDriveState();
+    std::string directory = "Z:" + installed;
+    std::replace(directory.begin(), directory.end(), '/', '\\');
+    const bool rootScriptBefore = fs::exists("/RemoveOV.cmd");
+
+    answers = {{IDS_CONFIRMUNINSTALL, MBID_YES}, {IDS_SHUTDOWN, MBID_OK}};
+    int rc = runInstaller({directory}, [&] {
+        selectType(1);
+        press(control(IDB_INSTALL));
+        EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 10000)) << "the installer did not end by itself";
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(sessionTexts.size(), 1u);
+    EXPECT_EQ(sessionTexts[0], "Orvendel Uninstall|CMD.EXE|/CC:\\RemoveOV.cmd");
+    EXPECT_EQ(sessionResults[0], ULONG(NO_ERROR));
+
+    bool finished = false;
+    for (int i = 0; i < 500 && !finished; ++i) {
+        finished = !exists("RemoveOV.cmd") && !fs::exists(installed);
+        if (!finished) usleep(20000);
+    }
+    EXPECT_TRUE(finished) << "C:\\RemoveOV.cmd " << (exists("RemoveOV.cmd") ? "still there" : "gone") << ", "
+                          << installed << (fs::exists(installed) ? " still there" : " gone");
+    EXPECT_EQ(fs::exists("/RemoveOV.cmd"), rootScriptBefore);
 }
 
 // Cancelling the shutdown: message 1007, the log window stays open with its

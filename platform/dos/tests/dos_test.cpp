@@ -89,6 +89,51 @@ TEST_F(DosFiles, NamesMapToHostPaths) {
     EXPECT_EQ(currentDir(), "Orvendel");
 }
 
+TEST_F(DosFiles, FullNamesAsTheOtherCallsResolveThem) {
+    ASSERT_EQ(DosSetCurrentDir("C:\\orvendel"), NO_ERROR);
+    const struct {
+        const char* name;
+        const char* full;
+    } cases[] = {
+        {"C:\\Orvendel\\", "C:\\Orvendel"},
+        {"c:/orvendel/doc", "C:\\Orvendel\\doc"},  // existing names in their host spelling
+        {"My Apps\\New Suite\\", "C:\\Orvendel\\My Apps\\New Suite"},
+        {"C:Suite", "C:\\Orvendel\\Suite"},
+        {"\\Orvendel", "C:\\Orvendel"},
+        {"C:\\", "C:\\"},
+        {"..\\..", "C:\\"},
+        {"D:sub", "D:\\sub"},
+        {"/usr/bin", "Z:\\usr\\bin"},
+        {"Install.exe", "C:\\Orvendel\\Install.exe"},  // a name, not the program it may find
+    };
+    for (const auto& c : cases) {
+        char full[260] = "";
+        EXPECT_EQ(DosQueryPathInfo(c.name, FIL_QUERYFULLNAME, full, sizeof full), NO_ERROR) << c.name;
+        EXPECT_STREQ(full, c.full) << c.name;
+    }
+    char small[12];
+    EXPECT_EQ(DosQueryPathInfo("C:\\Orvendel", FIL_QUERYFULLNAME, small, sizeof small), NO_ERROR);
+    EXPECT_EQ(DosQueryPathInfo("C:\\Orvendel\\doc", FIL_QUERYFULLNAME, small, sizeof small), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DosQueryPathInfo("E:\\x", FIL_QUERYFULLNAME, small, sizeof small), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosQueryPathInfo("C:\\x", 1, small, sizeof small), ERROR_INVALID_LEVEL);
+}
+
+// Only the home folder and folders inside it are the user's place for files
+// of their own; the host's root is not, whoever runs the program.
+TEST_F(DosFiles, TheUsersOwnDriveRoots) {
+    std::filesystem::create_directories(home + "-outside");
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "E", (home + "-outside").c_str()));
+    EXPECT_TRUE(os2UserOwnsDriveRoot(3));
+    EXPECT_TRUE(os2UserOwnsDriveRoot(4));   // D: inside home
+    EXPECT_FALSE(os2UserOwnsDriveRoot(5));  // E: beside it
+    EXPECT_FALSE(os2UserOwnsDriveRoot(26));
+    EXPECT_FALSE(os2UserOwnsDriveRoot(17));  // Q: is not mapped
+    EXPECT_TRUE(os2UserOwnsDriveRoot(0));
+    ASSERT_EQ(DosSetDefaultDisk(26), NO_ERROR);
+    EXPECT_FALSE(os2UserOwnsDriveRoot(0));
+    std::filesystem::remove(home + "-outside");
+}
+
 TEST_F(DosFiles, CurrentDriveAndFolderAtStart) {
     struct Case {
         std::string cwd;

@@ -12,6 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include <QImage>
+#include <QXmlStreamReader>
+#include <algorithm>
+
 #include "os2dos.h"
 #include "os2prf.h"
 #include "os2wps.h"
@@ -375,6 +379,8 @@ TEST_F(WpsHome, ObjectsAreFoundByIdFromTheProfileAlone) {
     HOBJECT gone = WinCreateObject("WPProgram", "Gone", "OBJECTID=<Gone>;EXENAME=C:\\g.exe", "<WP_DESKTOP>", 0);
     ASSERT_NE(gone, 0u);
     fs::remove(desktop + "/Gone.desktop");
+    EXPECT_NE(WinQueryObject("<Gone>"), 0u);  // its menu entry is still there
+    fs::remove(data + "/applications/os2-Gone.desktop");
     EXPECT_EQ(WinQueryObject("<Gone>"), 0u);
     EXPECT_NE(WinCreateObject("WPProgram", "Gone", "OBJECTID=<Gone>;EXENAME=C:\\g.exe", "<WP_DESKTOP>", 0), 0u);
 
@@ -407,7 +413,7 @@ TEST_F(WpsHome, AssociationFilterRegistersAndUnregistersAFileType) {
     EXPECT_NE(readFile(package).find("<glob pattern=\"*.ov\"/>"), std::string::npos);
     EXPECT_NE(readFile(data + "/mime/globs2").find("application/x-os2-ov:*.ov"), std::string::npos);
     std::string copy = data + "/applications/os2-OrvendelObject.desktop";
-    EXPECT_NE(readFile(copy).find("\nNoDisplay=true\n"), std::string::npos);
+    EXPECT_NE(readFile(copy).find("\nMimeType=application/x-os2-ov;\n"), std::string::npos);
     expectValid(copy);
     EXPECT_NE(readFile(data + "/applications/mimeinfo.cache").find("application/x-os2-ov=os2-OrvendelObject.desktop;"),
               std::string::npos);
@@ -422,13 +428,13 @@ TEST_F(WpsHome, AssociationFilterRegistersAndUnregistersAFileType) {
         EXPECT_NE(output.find("os2-OrvendelObject.desktop"), std::string::npos) << output;
     }
 
-    // Updated without the filter, the type goes and the entry stays.
+    // Updated without the filter, the type goes and the entries stay.
     ASSERT_EQ(WinCreateObject("WPProgram", "Orvendel",
                               "OBJECTID=<OrvendelObject>;ASSOCFILTER=;EXENAME=C:\\Orvendel\\Orvendel.exe;PROGTYPE=PM",
                               "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
               program);
     EXPECT_FALSE(fs::exists(package));
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(readFile(copy).find("MimeType"), std::string::npos);
     EXPECT_EQ(readFile(data + "/mime/globs2").find("x-os2-ov"), std::string::npos);
     EXPECT_EQ(readFile(desktop + "/OrvendelObject.desktop").find("MimeType"), std::string::npos);
 
@@ -442,6 +448,128 @@ TEST_F(WpsHome, AssociationFilterRegistersAndUnregistersAFileType) {
     EXPECT_FALSE(fs::exists(desktop + "/OrvendelObject.desktop"));
     EXPECT_EQ(readFile(data + "/mime/globs2").find("x-os2-ov"), std::string::npos);
     EXPECT_EQ(readFile(data + "/applications/mimeinfo.cache").find("x-os2-ov"), std::string::npos);
+}
+
+// Writes a square image of one colour (PNG, ICO, ... by the name's ending).
+void writeImage(const std::string& path, int size, QRgb colour) {
+    fs::create_directories(fs::path(path).parent_path());
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path))) << path;
+}
+
+// The files below a folder, relative, sorted; none when it does not exist.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Program objects are also entries of the application menu, in the submenu
+// of the folder object they stand in, and bring their icons into the user's
+// icon theme; destroying the objects takes all of it away again.
+TEST_F(WpsHome, MenuEntriesAndThemeIconsComeAndGoWithTheObjects) {
+    writeFile(home + "/Orvendel/OVNotify", "#!/bin/sh\n", fs::perms::owner_all);
+    writeImage(home + "/Orvendel/OVNotify.png", 256, qRgb(200, 0, 0));
+    writeImage(home + "/Orvendel/OVFolder.ico", 32, qRgb(0, 0, 200));
+    writeFile(home + "/Orvendel/Plain", "#!/bin/sh\n", fs::perms::owner_all);
+    const std::string hicolor = data + "/icons/hicolor";
+    const std::string menus = config + "/menus/applications-merged";
+    // Someone else's icon of the name the program "Plain" would take.
+    writeImage(hicolor + "/16x16/apps/os2-Plain.png", 16, qRgb(0, 200, 0));
+
+    HOBJECT folder = WinCreateObject("WPFolder", "Orvendel", "OBJECTID=<OVFolder>;ICONFILE=C:\\Orvendel\\OVFolder.ico",
+                                     "<WP_DESKTOP>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(folder, 0u);
+    const char* notifySetup = "OBJECTID=<OVNotifyObject>;EXENAME=C:\\Orvendel\\OVNotify.exe;PROGTYPE=PM";
+    HOBJECT notify =
+        WinCreateObject("WPProgram", "Orvendel\nBirthday Notification", notifySetup, "<OVFolder>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(notify, 0u);
+    HOBJECT plain = WinCreateObject("WPProgram", "Plain", "OBJECTID=<Plain>;EXENAME=C:\\Orvendel\\Plain.exe",
+                                    "<WP_DESKTOP>", CO_UPDATEIFEXISTS);
+    ASSERT_NE(plain, 0u);
+
+    // The entries: in the desktop folder and among the applications, with
+    // the program's icon by its theme name.
+    std::string entry = data + "/applications/os2-OVNotifyObject.desktop";
+    for (const std::string& path : {entry, desktop + "/Orvendel/OVNotifyObject.desktop"}) {
+        std::string text = readFile(path);
+        EXPECT_NE(text.find("\nName=Orvendel Birthday Notification\n"), std::string::npos) << path << text;
+        EXPECT_NE(text.find("\nIcon=os2-OVNotifyObject\n"), std::string::npos) << path << text;
+        EXPECT_EQ(text.find("NoDisplay"), std::string::npos) << path;
+        expectValid(path);
+    }
+    // The program's icon at the usual sizes, the folder's up to its own 32.
+    const std::vector<std::string> sizes = {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"};
+    std::vector<std::string> expectedIcons;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        expectedIcons.push_back(sizes[i] + "/apps/os2-OVNotifyObject.png");
+        if (i < 4) expectedIcons.push_back(sizes[i] + "/apps/os2-OVFolder.png");
+    }
+    expectedIcons.push_back("16x16/apps/os2-Plain.png");
+    std::sort(expectedIcons.begin(), expectedIcons.end());
+    EXPECT_EQ(filesBelow(hicolor), expectedIcons);
+    QImage icon48(QString::fromStdString(hicolor + "/48x48/apps/os2-OVNotifyObject.png"));
+    EXPECT_EQ(icon48.size(), QSize(48, 48));
+    EXPECT_EQ(icon48.pixel(24, 24), qRgb(200, 0, 0));
+    QImage folder16(QString::fromStdString(hicolor + "/16x16/apps/os2-OVFolder.png"));
+    EXPECT_EQ(folder16.pixel(8, 8), qRgb(0, 0, 200));
+    // The foreign icon is left alone; that program's entries name its file.
+    EXPECT_EQ(QImage(QString::fromStdString(hicolor + "/16x16/apps/os2-Plain.png")).pixel(8, 8), qRgb(0, 200, 0));
+    EXPECT_NE(readFile(data + "/applications/os2-Plain.desktop").find("\nIcon=application-x-executable\n"),
+              std::string::npos);
+
+    // The folder's submenu: its title and icon, and one merged menu file per
+    // program in it. The program on the desktop itself is in no submenu.
+    std::string submenu = data + "/desktop-directories/os2-OVFolder.directory";
+    EXPECT_NE(readFile(submenu).find("\nName=Orvendel\nIcon=os2-OVFolder\n"), std::string::npos) << readFile(submenu);
+    expectValid(submenu);
+    EXPECT_EQ(filesBelow(menus), std::vector<std::string>{"os2-OVNotifyObject.menu"});
+    QXmlStreamReader xml(QString::fromStdString(readFile(menus + "/os2-OVNotifyObject.menu")));
+    std::vector<std::string> path;
+    std::vector<std::string> found;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) path.push_back(xml.name().toString().toStdString());
+        if (xml.isEndElement()) path.pop_back();
+        if (xml.isCharacters() && !xml.isWhitespace()) {
+            std::string at;
+            for (const std::string& element : path)
+                at += "/" + element;
+            found.push_back(at + "=" + xml.text().toString().toStdString());
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(found, (std::vector<std::string>{"/Menu/Name=Applications", "/Menu/Menu/Name=os2-OVFolder",
+                                               "/Menu/Menu/Directory=os2-OVFolder.directory",
+                                               "/Menu/Menu/Include/Filename=os2-OVNotifyObject.desktop"}));
+
+    // Made again in place: the same files.
+    std::vector<std::string> before = filesBelow(root);
+    ASSERT_EQ(
+        WinCreateObject("WPProgram", "Orvendel\nBirthday Notification", notifySetup, "<OVFolder>", CO_UPDATEIFEXISTS),
+        notify);
+    EXPECT_EQ(filesBelow(root), before);
+
+    // A desktop's own menu prefix names the merge folder.
+    setenv("XDG_MENU_PREFIX", "xfce-", 1);
+    HOBJECT other = WinCreateObject("WPProgram", "Other", "OBJECTID=<Other>;EXENAME=C:\\Orvendel\\Plain.exe",
+                                    "<OVFolder>", CO_UPDATEIFEXISTS);
+    unsetenv("XDG_MENU_PREFIX");
+    ASSERT_NE(other, 0u);
+    EXPECT_TRUE(fs::exists(config + "/menus/xfce-applications-merged/os2-Other.menu"));
+
+    for (HOBJECT object : {other, plain, notify, folder})
+        EXPECT_TRUE(WinDestroyObject(object));
+    EXPECT_EQ(filesBelow(hicolor), std::vector<std::string>{"16x16/apps/os2-Plain.png"});
+    EXPECT_EQ(filesBelow(config + "/menus"), std::vector<std::string>{});
+    EXPECT_EQ(filesBelow(data + "/desktop-directories"), std::vector<std::string>{});
+    for (const std::string& name : filesBelow(data + "/applications"))
+        EXPECT_EQ(name.find(".desktop"), std::string::npos) << name;
+    EXPECT_FALSE(fs::exists(desktop + "/Orvendel"));
 }
 
 // The entry, run as a desktop runs it, passes every argument intact.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,9 +28,10 @@ struct Outcome {
 
 class CommandProcessor : public TempHome {
   protected:
-    // Runs os2cmd with the arguments in folder (below home), its input from
-    // the text given (none: /dev/null).
-    Outcome run(const std::vector<std::string>& args, const std::string& folder = "", const char* input = nullptr) {
+    // Runs os2cmd (or the copy of it given) with the arguments in folder
+    // (below home), its input from the text given (none: /dev/null).
+    Outcome run(const std::vector<std::string>& args, const std::string& folder = "", const char* input = nullptr,
+                const std::string& program = OS2CMD_PATH) {
         std::string outPath = home + "/.run/output";
         std::string inPath = home + "/.run/input";
         if (input != nullptr) put(".run/input", input);
@@ -41,11 +43,11 @@ class CommandProcessor : public TempHome {
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
-            std::vector<char*> argv{const_cast<char*>(OS2CMD_PATH)};
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(OS2CMD_PATH, argv.data());
+            execv(program.c_str(), argv.data());
             _exit(121);
         }
         Outcome result;
@@ -242,6 +244,29 @@ TEST_F(CommandProcessor, CommandLineForms) {
     Outcome r = run({}, "", "ECHO one\nEXIT 4\nECHO two\n");
     EXPECT_EQ(r.output, "one\n");
     EXPECT_EQ(r.status, 4);
+}
+
+// A temporary copy named in OS2CMDCOPY removes itself when it runs, and
+// the programs it starts do not see the variable; a variable naming any
+// other file removes nothing.
+TEST_F(CommandProcessor, ATemporaryCopyRemovesItself) {
+    put("show-copy", "#!/bin/sh\necho \"[${OS2CMDCOPY-none}]\"\n", 0755);
+    const std::string copy = home + "/.run/os2cmd.copy";
+    std::filesystem::copy_file(OS2CMD_PATH, copy);
+    chmod(copy.c_str(), 0700);
+
+    setenv("OS2CMDCOPY", OS2CMD_PATH, 1);
+    Outcome r = run({"/C", "show-copy"}, "", nullptr, copy);
+    EXPECT_EQ(r.output, "[none]\n");
+    EXPECT_TRUE(exists(copy));
+    EXPECT_TRUE(exists(OS2CMD_PATH));
+
+    setenv("OS2CMDCOPY", copy.c_str(), 1);
+    r = run({"/C", "show-copy"}, "", nullptr, copy);
+    unsetenv("OS2CMDCOPY");
+    EXPECT_EQ(r.output, "[none]\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(exists(copy));
 }
 
 // The way the installer ends: CMD.EXE "/C\RemoveOV.cmd" in a new session
