@@ -1,5 +1,6 @@
-// What the fuzz targets share: a sandbox home, files written into it, and
-// the failure of a check, reported and fatal.
+// What the fuzz targets share: a sandbox home on the shared test support
+// (tests/support), the working folder of a run, and the failure of a check,
+// reported and fatal. Files are written with ovtest::writeFile.
 #pragma once
 
 #include <fcntl.h>
@@ -8,12 +9,15 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <string_view>
+
+#include "ovtest.h"
 
 namespace fuzz {
 
@@ -44,43 +48,39 @@ inline const int reportFd = [] {
         if (!(condition)) ::fuzz::fail("%s:%d: %s", __FILE__, __LINE__, #condition); \
     } while (0)
 
-// A fresh folder under $TMPDIR (or /tmp) that HOME and the XDG folders point
-// into: drive C: and the user profile of the platform layer are the
-// sandbox's, never the user's. It is removed when the process ends
-// normally. Call once, from LLVMFuzzerInitialize.
+// A temporary home (ovtest::TempHome) for the whole run: HOME and the XDG
+// folders, and so drive C: and the user profile of the platform layer, are
+// the sandbox's, never the user's. It lies in TMPDIR (or /tmp) and is removed
+// when the process ends normally. The working folder stays where it was, so
+// that the paths libFuzzer was given keep their meaning. Call once, from
+// LLVMFuzzerInitialize; gives the home folder.
 inline std::string makeSandboxHome(const char* name) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/fuzz-" + name + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) fail("cannot make a sandbox folder %s", pattern.c_str());
-    static std::string root;
-    root = pattern;
-    const std::string home = root + "/home";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(root + "/run");
-    chmod((root + "/run").c_str(), 0700);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    static std::unique_ptr<ovtest::TempHome> sandbox;
+    const std::string before = std::filesystem::current_path().string();
+    try {
+        sandbox = std::make_unique<ovtest::TempHome>(std::string("fuzz-") + name);
+    } catch (const std::exception& e) {
+        fail("%s", e.what());
+    }
+    ovtest::startIn(before);
     // Should a check's report ever need a window (an assertion box), it is
     // drawn offscreen.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    unsetenv("OS2CURDIR");
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
-    return home;
+    return sandbox->home();
 }
 
-// Runs in a folder and then returns to the folder it was in, so that the
-// paths libFuzzer was given keep their meaning.
+// Runs in a folder, as a program started there does (ovtest::startIn: a
+// fresh drive state), and then returns to the folder it was in.
 class InFolder {
   public:
     explicit InFolder(const std::string& folder) {
         before = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (before < 0 || chdir(folder.c_str()) != 0) fail("cannot enter %s", folder.c_str());
+        if (before < 0) fail("cannot keep the working folder");
+        try {
+            ovtest::startIn(folder);
+        } catch (const std::exception& e) {
+            fail("%s", e.what());
+        }
     }
     ~InFolder() {
         if (fchdir(before) != 0) fail("cannot return to the folder the run started in");
@@ -93,11 +93,9 @@ class InFolder {
     int before = -1;
 };
 
-// Writes bytes to a host file, replacing it.
-inline void writeFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) fail("cannot write %s", path.c_str());
+// The input as bytes of a file.
+inline std::string bytes(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
 }
 
 }  // namespace fuzz

@@ -1,12 +1,13 @@
 // The installer's log.
 #include "InstallLog.h"
 
+#include "Install.h"
 #include "os2win.h"
 
 void addLine(HWND hwndLogWindow, PCSZ text) {
-    LONG index = static_cast<SHORT>(SHORT1FROMMR(
-        WinSendDlgItemMsg(hwndLogWindow, INSTALL_LOG_LISTBOX, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text))));
+    LONG index = static_cast<SHORT>(
+        SHORT1FROMMR(WinSendDlgItemMsg(hwndLogWindow, IDL_LOG, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text))));
     // A failed insertion (LIT_ERROR, LIT_MEMERROR) has no line to show.
     if (index < 0) return;
-    WinSendDlgItemMsg(hwndLogWindow, INSTALL_LOG_LISTBOX, LM_SETTOPINDEX, MPFROMSHORT(index), MPVOID);
+    WinSendDlgItemMsg(hwndLogWindow, IDL_LOG, LM_SETTOPINDEX, MPFROMSHORT(index), MPVOID);
 }

@@ -4,9 +4,6 @@
 
 #include "os2def.h"
 
-// The id of the log list box in the log window.
-constexpr ULONG INSTALL_LOG_LISTBOX = 2001;
-
-// Adds the text as the new last line of the log window's list box and
-// scrolls so that it is the top visible line.
+// Adds the text as the new last line of the log window's list box (IDL_LOG)
+// and scrolls so that it is the top visible line.
 void addLine(HWND hwndLogWindow, PCSZ text);

@@ -73,6 +73,14 @@ void directoryPrefix(const CHAR* trimmed, CHAR* prefix) {
 
 // Creates a directory and logs the outcome; false when it neither exists nor
 // could be made.
+// Whether the trimmed program directory is short enough for the
+// procedures' texts; when it is not, says so in the log.
+bool directoryFits(HWND hwndLog, const CHAR* dir) {
+    if (std::strlen(dir) <= MAX_PROGRAM_DIRECTORY) return true;
+    logLine(hwndLog, "The program directory is too long: at most %d characters are supported.", MAX_PROGRAM_DIRECTORY);
+    return false;
+}
+
 bool createDirectory(HWND hwndLog, const CHAR* dir) {
     APIRET rc = DosCreateDir(dir, nullptr);
     if (rc == NO_ERROR) {
@@ -153,11 +161,7 @@ bool install(HWND hwndLog, InstallDataReader& reader) {
                 MAX_INSTALL_DIRECTORY);
         return false;
     }
-    if (std::strlen(dir) > MAX_PROGRAM_DIRECTORY) {
-        logLine(hwndLog, "The program directory is too long: at most %d characters are supported.",
-                MAX_PROGRAM_DIRECTORY);
-        return false;
-    }
+    if (!directoryFits(hwndLog, dir)) return false;
     CHAR prefix[TEXT_MAX];
     directoryPrefix(dir, prefix);
     CHAR objectsPrefix[TEXT_MAX];
@@ -417,11 +421,7 @@ bool uninstall(HWND hwndLog, InstallDataReader& reader) {
         addLine(hwndLog, "No destination directory specified.");
         return false;
     }
-    if (std::strlen(dir) > MAX_PROGRAM_DIRECTORY) {
-        logLine(hwndLog, "The program directory is too long: at most %d characters are supported.",
-                MAX_PROGRAM_DIRECTORY);
-        return false;
-    }
+    if (!directoryFits(hwndLog, dir)) return false;
     CHAR prefix[TEXT_MAX];
     directoryPrefix(dir, prefix);
     // The script is named and its place tried before anything is removed: a

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "OVNotifySetup.h"
 #include "os2dos.h"
 #include "os2report.h"
 
 namespace {
-
-bool isGregorianLeapYear(LONG year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
 
 // A-Z read as a-z; every other byte stays as it is.
 inline unsigned foldCase(unsigned char c) {
@@ -33,7 +30,7 @@ DayNumber nextOccurrence(LONG month, LONG day, LONG todayMonth, LONG todayDay, L
 
 void recomputeBirthdayList(BirthdayEntry* list, LONG count) {
     if (list == nullptr) {
-        reportAssertion(664, "OVNotify");
+        reportAssertion(664, REPORT_SOURCE);
         return;
     }
     if (count <= 0) return;
@@ -54,7 +51,7 @@ void recomputeBirthdayList(BirthdayEntry* list, LONG count) {
         entry.year = static_cast<SHORT>(year);
         const DayNumber next = nextOccurrence(month, day, todayMonth, todayDay, todayYear);
         entry.daysUntil = static_cast<LONG>(next - today);
-        if (entry.daysUntil < 0) reportAssertion(691, "OVNotify");
+        if (entry.daysUntil < 0) reportAssertion(691, REPORT_SOURCE);
     }
 
     std::sort(list, list + count,

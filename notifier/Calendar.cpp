@@ -135,3 +135,7 @@ DayNumber dateToDayNumber(LONG month, LONG day, LONG year) {
     // 3 to 13 September 1752 do not exist.
     return LAST_JULIAN_DAY;
 }
+
+bool isGregorianLeapYear(LONG year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}

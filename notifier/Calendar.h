@@ -24,6 +24,9 @@ typedef ULONG DayNumber;
 // The month (1-12), day (1-31) and historical year of day number n.
 void dayNumberToDate(DayNumber n, LONG* month, LONG* day, LONG* year);
 
+// Whether the year is a leap year of the Gregorian calendar.
+bool isGregorianLeapYear(LONG year);
+
 // The day number of a date. A year 0 is read as AD 1. A day past the end of
 // its month counts on into the next month (29 February of a common year is
 // 1 March); a day of 3 to 13 September 1752 gives 2 September 1752. A month

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OVNotifySetup.h"
 #include "os2dos.h"
 #include "os2report.h"
 
@@ -68,7 +69,7 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
         return 0;
     }
     LONG records = static_cast<LONG>(readLittleEndian32(header + DB_MAGIC_SIZE));
-    if (std::strcmp(reinterpret_cast<const char*>(header), "OV100") != 0 || records < 0 || records > MAX_BIRTHDAYS) {
+    if (std::strcmp(reinterpret_cast<const char*>(header), DB_MAGIC) != 0 || records < 0 || records > MAX_BIRTHDAYS) {
         closeDatabaseFile(file, streamBuffer);
         return 0;
     }
@@ -76,7 +77,7 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
     BirthdayEntry* entries = static_cast<BirthdayEntry*>(
         std::malloc(sizeof(BirthdayEntry) * static_cast<size_t>(records > 0 ? records : 1)));
     if (entries == nullptr) {
-        reportAssertion(603, "OVNotify");
+        reportAssertion(603, REPORT_SOURCE);
         closeDatabaseFile(file, streamBuffer);
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "os2def.h"
 
 // Layout of the file.
+#define DB_MAGIC "OV100"  // in the first DB_MAGIC_SIZE bytes, with its NUL
 #define DB_HEADER_SIZE 12
 #define DB_MAGIC_SIZE 8
 #define DB_RECORD_SIZE 908

@@ -10,6 +10,7 @@
 #include "Playback.h"
 #include "Program.h"
 #include "os2dos.h"
+#include "os2mci.h"
 #include "os2report.h"
 #include "os2win.h"
 
@@ -35,16 +36,6 @@ BOOL birthdaySoundPlayed = FALSE;
 
 namespace {
 
-const PCSZ sourceName = "OVNotify";
-const PCSZ notificationTitle = "Orvendel Birthday Notification";
-
-// The main client window's list box of the birthday list.
-const ULONG idBirthdayList = 1000;
-
-// Play-file requests: start playing and return at once, or stop.
-const ULONG playFlagsPlay = 16;
-const ULONG playFlagsStop = 2;
-
 // Show, activate and restore the frame: 0x1088.
 const ULONG bringToFrontFlags = SWP_SHOW | SWP_ACTIVATE | SWP_RESTORE;
 
@@ -66,15 +57,6 @@ const ULONG beepDuration = 250;
 // the pass, since the list box is ascending by daysUntil.
 const LONG passHorizon = 21;
 
-bool isLeapYear(LONG year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-void insertEntryItem(HWND listBox, BirthdayEntry* entry) {
-    const LONG index = LONGFROMMR(WinSendMsg(listBox, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP("x")));
-    WinSendMsg(listBox, LM_SETITEMHANDLE, MPFROMLONG(index), MPFROMP(entry));
-}
-
 // Recomputes and re-sorts the list and rebuilds the list box from it, since
 // the items refer to the entries by address.
 void refillList(HWND listBox, BirthdayEntry* list, LONG count) {
@@ -82,7 +64,7 @@ void refillList(HWND listBox, BirthdayEntry* list, LONG count) {
     WinSendMsg(listBox, LM_DELETEALL, MPVOID, MPVOID);
     recomputeBirthdayList(list, count);
     for (LONG i = 0; i < count; ++i)
-        insertEntryItem(listBox, &list[i]);
+        appendBirthdayItem(listBox, &list[i]);
     WinShowWindow(listBox, TRUE);
 }
 
@@ -96,8 +78,8 @@ void refillList(HWND listBox, BirthdayEntry* list, LONG count) {
 // (29 February or 1 March) is 365 days on.
 LONG yearLength(const BirthdayEntry& entry, LONG yesterdayYear) {
     const LONG key = entry.month * 100 + entry.day;
-    if (key > 229) return isLeapYear(yesterdayYear + 1) ? 366 : 365;
-    return isLeapYear(yesterdayYear) ? 366 : 365;
+    if (key > 229) return isGregorianLeapYear(yesterdayYear + 1) ? 366 : 365;
+    return isGregorianLeapYear(yesterdayYear) ? 366 : 365;
 }
 
 // Brings the list from yesterday to today without a recompute: every entry
@@ -111,13 +93,12 @@ void rollByOneDay(HWND listBox, BirthdayEntry* list, LONG count, const DATETIME&
         BirthdayEntry& entry = list[i];
         entry.daysUntil -= 1;
         if (entry.daysUntil >= 0) continue;
-        if (entry.daysUntil < -1) reportAssertion(438, sourceName);
+        if (entry.daysUntil < -1) reportAssertion(438, REPORT_SOURCE);
         entry.daysUntil += yearLength(entry, yesterdayYear);
 
         const MRESULT handle = WinSendMsg(listBox, LM_QUERYITEMHANDLE, MPFROMLONG(0), MPVOID);
         WinSendMsg(listBox, LM_DELETEITEM, MPFROMLONG(0), MPVOID);
-        const LONG index = LONGFROMMR(WinSendMsg(listBox, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP("x")));
-        WinSendMsg(listBox, LM_SETITEMHANDLE, MPFROMLONG(index), MPFROMP(handle));
+        appendBirthdayItem(listBox, static_cast<const BirthdayEntry*>(PVOIDFROMMR(handle)));
     }
     WinShowWindow(listBox, TRUE);
 }
@@ -129,7 +110,7 @@ bool startSoundOrProgram(HWND hwnd, LONG row, const NotifySettings* settings, bo
     if (row != NOTIFY_BIRTHDAY_ROW) {
         if (settings->playNotify[0] != '\0' && !notifySoundPlayed) {
             notifySoundPlayed = TRUE;
-            playFile(hwnd, settings->playNotify, playFlagsPlay, notificationTitle, NULLHANDLE);
+            playFile(hwnd, settings->playNotify, PF_PLAY, NOTIFY_TITLE, NULLHANDLE);
             return true;
         }
     } else if (settings->playBirthday[0] != '\0' && !birthdaySoundPlayed) {
@@ -139,7 +120,7 @@ bool startSoundOrProgram(HWND hwnd, LONG row, const NotifySettings* settings, bo
             return false;
         }
         birthdaySoundPlayed = TRUE;
-        playFile(hwnd, settings->playBirthday, playFlagsPlay, notificationTitle, NULLHANDLE);
+        playFile(hwnd, settings->playBirthday, PF_PLAY, NOTIFY_TITLE, NULLHANDLE);
         return true;
     }
     if (!withBox) DosBeep(beepFrequency, beepDuration);
@@ -151,7 +132,7 @@ bool startSoundOrProgram(HWND hwnd, LONG row, const NotifySettings* settings, bo
 void showNotifyBox(HWND hwnd, const BirthdayEntry* entry, LONG row, const NotifySettings* settings) {
     PMB2INFO info = static_cast<PMB2INFO>(std::malloc(notifyBoxInfoSize));
     if (info == nullptr) {
-        reportAssertion(484, sourceName);
+        reportAssertion(484, REPORT_SOURCE);
         return;
     }
     std::memset(info, 0, notifyBoxInfoSize);
@@ -177,8 +158,8 @@ void showNotifyBox(HWND hwnd, const BirthdayEntry* entry, LONG row, const Notify
     std::snprintf(text, sizeof(text), messageTemplate, entry->name);
 
     const bool soundStarted = startSoundOrProgram(hwnd, row, settings, true);
-    const ULONG result = WinMessageBox2(HWND_DESKTOP, hwnd, text, notificationTitle, idNotifyBox, info);
-    if (soundStarted && result == idStopButton) playFile(hwnd, nullptr, playFlagsStop, nullptr, NULLHANDLE);
+    const ULONG result = WinMessageBox2(HWND_DESKTOP, hwnd, text, NOTIFY_TITLE, idNotifyBox, info);
+    if (soundStarted && result == idStopButton) playFile(hwnd, nullptr, PF_STOP, nullptr, NULLHANDLE);
     std::free(info);
 }
 
@@ -201,7 +182,7 @@ void runNotificationPass(HWND hwnd, HWND listBox, LONG count, const NotifySettin
             PVOIDFROMMR(WinSendMsg(listBox, LM_QUERYITEMHANDLE, MPFROMLONG(i), MPVOID)));
         if (entry == nullptr) {
             // Nothing to announce without an entry: go on with the next item.
-            reportAssertion(463, sourceName);
+            reportAssertion(463, REPORT_SOURCE);
             continue;
         }
         if (entry->daysUntil > passHorizon) break;
@@ -233,7 +214,7 @@ void checkNotifications(HWND hwnd, BirthdayEntry* list, LONG count, NotifySettin
     const bool newDay = dt.day != lastCheckDay;
     const bool timeReached = lastCheckMinutes < settings->notifyTime && now >= settings->notifyTime;
     if (newDay || timeReached) {
-        const HWND listBox = WinWindowFromID(hwnd, idBirthdayList);
+        const HWND listBox = WinWindowFromID(hwnd, IDL_BIRTHDAYS);
         lastCheckDay = dt.day;
         const DayNumber today = dateToDayNumber(dt.month, dt.day, dt.year);
         const LONG step = static_cast<LONG>(today - lastDayNumber);
@@ -249,6 +230,11 @@ void checkNotifications(HWND hwnd, BirthdayEntry* list, LONG count, NotifySettin
     }
     lastCheckMinutes = now;
     checkBusy = FALSE;
+}
+
+void appendBirthdayItem(HWND listBox, const BirthdayEntry* entry) {
+    const LONG index = LONGFROMMR(WinSendMsg(listBox, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP("x")));
+    WinSendMsg(listBox, LM_SETITEMHANDLE, MPFROMLONG(index), MPFROMP(entry));
 }
 
 void restoreEngineStartState() {

@@ -9,6 +9,7 @@
 
 #include "BirthdayList.h"
 #include "Calendar.h"
+#include "OVNotifySetup.h"
 #include "Settings.h"
 #include "os2def.h"
 
@@ -23,8 +24,6 @@ struct NotifyDay {
 #define NOTIFY_DAY_ROWS 10
 // The row of the birthday itself; rows before it are advance notifications.
 #define NOTIFY_BIRTHDAY_ROW 9
-// String ids of the message templates, one per row (9010 to 9019).
-#define IDS_NOTIFY_FIRST 9010
 
 extern const NotifyDay notifyDayTable[NOTIFY_DAY_ROWS];
 
@@ -36,9 +35,10 @@ extern LONG lastCheckMinutes;     // time of day of the previous check; -2 force
 extern BOOL notifySoundPlayed;    // the advance sound has started in this pass
 extern BOOL birthdaySoundPlayed;  // the birthday sound has started in this pass
 
-// The daily check. hwnd is the main client window: its child 1000 is the
-// list box whose items carry the addresses of the list's entries, and its
-// owner is the frame window. count is the number of entries and of items.
+// The daily check. hwnd is the main client window: its child IDL_BIRTHDAYS
+// is the list box whose items carry the addresses of the list's entries,
+// and its owner is the frame window. count is the number of entries and of
+// items.
 //
 // The reset form, checkNotifications(hwnd, nullptr, 0, nullptr), forgets the
 // previous checks so that the next check refills the list box and runs a
@@ -47,6 +47,11 @@ extern BOOL birthdaySoundPlayed;  // the birthday sound has started in this pass
 // While a check runs (a notification's message box runs a nested message
 // loop), every further call returns at once without any effect.
 void checkNotifications(HWND hwnd, BirthdayEntry* list, LONG count, NotifySettings* settings);
+
+// Appends an item for the entry to the birthday list box: the text "x" (the
+// owner draws the items) and the entry's address as the item handle. The
+// main window fills the list box with it, the engine refills and rolls it.
+void appendBirthdayItem(HWND listBox, const BirthdayEntry* entry);
 
 // Returns the engine state to its values at program start: not busy, no day
 // checked yet, no previous check time (-1). For tests, which run many

@@ -24,8 +24,6 @@ MainWindowState mainWindow;
 
 namespace {
 
-const char* const sourceName = "OVNotify";
-
 // Closes the frame as its system menu's Close does.
 void closeFrame(HWND hwndFrame) {
     WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
@@ -35,11 +33,8 @@ void closeFrame(HWND hwndFrame) {
 // the item handle.
 void fillListBox(HWND hwndList, BirthdayEntry* list, LONG count) {
     WinEnableWindowUpdate(hwndList, FALSE);
-    for (LONG i = 0; i < count; ++i) {
-        SHORT index =
-            static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("x"))));
-        WinSendMsg(hwndList, LM_SETITEMHANDLE, MPFROMSHORT(index), MPFROMP(&list[i]));
-    }
+    for (LONG i = 0; i < count; ++i)
+        appendBirthdayItem(hwndList, &list[i]);
     WinShowWindow(hwndList, TRUE);
 }
 
@@ -73,7 +68,7 @@ MRESULT initialise(HWND hwnd, MPARAM mp2) {
         return failStart(hwnd, hwndFrame, IDS_DATABASEUNREADABLE);
     }
     if (mainWindow.list == nullptr) {
-        reportAssertion(306, sourceName);
+        reportAssertion(306, REPORT_SOURCE);
         mainWindow.count = 0;  // going on: an empty list
     }
 
@@ -99,7 +94,7 @@ void completeStartup(HWND hwnd) {
     if (mainWindow.settings.options & optHide)
         WinSetWindowPos(WinQueryWindow(hwnd, QW_OWNER), HWND_BOTTOM, 0, 0, 0, 0, SWP_HIDE | SWP_DEACTIVATE);
     if (!WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, ID_CHECKTIMER, CHECK_INTERVAL_MS))
-        reportAssertion(340, sourceName);
+        reportAssertion(340, REPORT_SOURCE);
     checkNotifications(hwnd, mainWindow.list, mainWindow.count, &mainWindow.settings);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Calendar.h"
+#include "OVNotifySetup.h"
 #include "os2report.h"
 
 namespace {
@@ -13,9 +15,6 @@ namespace {
 const int LINE_TIME_TO_TEXT_BUFFER = 1311;
 const int LINE_TEXT_TO_TIME_TEXT = 1327;
 const int LINE_DATE_TO_TEXT_BUFFER = 1389;
-
-// The unrecorded birth year of the address book.
-const LONG UNKNOWN_YEAR = 10004;
 
 // A digit run is read no further than this; anything larger is no hour or
 // minute anyway, and the value stays far from overflow.
@@ -67,7 +66,7 @@ LONG leadingNumber(PCSZ token) {
 
 PSZ timeToText(PSZ buffer, LONG hours, LONG minutes, LONG iTime, CHAR sTime) {
     if (buffer == nullptr) {
-        reportAssertion(LINE_TIME_TO_TEXT_BUFFER, "OVNotify");
+        reportAssertion(LINE_TIME_TO_TEXT_BUFFER, REPORT_SOURCE);
         return nullptr;
     }
     if (iTime == 1) {
@@ -87,7 +86,7 @@ PSZ timeToText(PSZ buffer, LONG hours, LONG minutes, LONG iTime, CHAR sTime) {
 
 LONG textToTime(PSZ text, LONG iTime, CHAR sTime, LONG fallback) {
     if (text == nullptr) {
-        reportAssertion(LINE_TEXT_TO_TIME_TEXT, "OVNotify");
+        reportAssertion(LINE_TEXT_TO_TIME_TEXT, REPORT_SOURCE);
         return fallback;
     }
     for (PSZ p = text; *p != '\0'; ++p) {
@@ -129,12 +128,12 @@ LONG textToTime(PSZ text, LONG iTime, CHAR sTime, LONG fallback) {
 
 PSZ dateToText(PSZ buffer, LONG month, LONG day, LONG year, LONG iDate, CHAR sDate) {
     if (buffer == nullptr) {
-        reportAssertion(LINE_DATE_TO_TEXT_BUFFER, "OVNotify");
+        reportAssertion(LINE_DATE_TO_TEXT_BUFFER, REPORT_SOURCE);
         return nullptr;
     }
     // At most 11 characters: a sign and ten digits.
     CHAR yearText[12];
-    if (year == UNKNOWN_YEAR) {
+    if (year == UNKNOWN_BIRTH_YEAR) {
         std::snprintf(yearText, sizeof(yearText), "??");
     } else if (year / 100 == 19) {
         std::snprintf(yearText, sizeof(yearText), "%02d", static_cast<int>(year - 1900));

@@ -1,4 +1,5 @@
-// Dialog, control, resource and message ids of the notifier.
+// Dialog, control, resource and message ids of the notifier, and the names
+// its windows and reports show.
 #pragma once
 
 #include "os2win.h"
@@ -12,6 +13,7 @@
 // Setup dialog, dialog 2
 #define DLG_SETUP 2
 #define IDE_NOTIFYTIME 2001
+#define NOTIFY_TIME_LIMIT 16  // characters the time field takes
 #define IDC_MINIMIZE 2002
 #define IDC_HIDE 2003
 #define IDC_MESSAGEBOX 2004
@@ -48,4 +50,8 @@
 #define ID_CHECKTIMER 1
 #define CHECK_INTERVAL_MS 51982
 
+// The title of the main window (dialog 1) and of the notifications.
 #define NOTIFY_TITLE "Orvendel Birthday Notification"
+
+// The program name in its assertion reports.
+#define REPORT_SOURCE "OVNotify"

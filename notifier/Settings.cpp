@@ -51,14 +51,15 @@ void writeNumber(PCSZ key, LONG value) {
 const NotifySettings defaultSettings = {1023, 0, 0, 0, 0, 420, 5, 0, 0, "", "", 0};
 
 int loadSettings(NotifySettings* settings) {
-    settings->notifyTime = PrfQueryProfileInt(HINI_USERPROFILE, APP, "notifyTime", 420);
-    settings->options = PrfQueryProfileInt(HINI_USERPROFILE, APP, "options", 5);
+    settings->notifyTime = PrfQueryProfileInt(HINI_USERPROFILE, APP, "notifyTime", defaultSettings.notifyTime);
+    settings->options = PrfQueryProfileInt(HINI_USERPROFILE, APP, "options", defaultSettings.options);
     settings->xWindow = PrfQueryProfileInt(HINI_USERPROFILE, APP, "xWindow", 100);
     settings->yWindow = PrfQueryProfileInt(HINI_USERPROFILE, APP, "yWindow", 100);
     PrfQueryProfileString(HINI_USERPROFILE, APP, "playNotify", "", settings->playNotify, sizeof(settings->playNotify));
     PrfQueryProfileString(HINI_USERPROFILE, APP, "playBirthday", "", settings->playBirthday,
                           sizeof(settings->playBirthday));
-    settings->days = static_cast<ULONG>(PrfQueryProfileInt(HINI_USERPROFILE, APP, "days", 1023));
+    settings->days =
+        static_cast<ULONG>(PrfQueryProfileInt(HINI_USERPROFILE, APP, "days", static_cast<LONG>(defaultSettings.days)));
 
     CHAR text[16];
     PrfQueryProfileString(HINI_USERPROFILE, NATIONAL_APP, "iDate", "2", text, sizeof(text));

@@ -17,7 +17,6 @@
 
 namespace {
 
-const char* const sourceName = "OVNotify";
 // Where a missing settings record is reported: on opening and on ~Okay.
 const int lineNoRecordOnOpen = 1126;
 const int lineNoRecordOnOkay = 1169;
@@ -68,11 +67,11 @@ void setTimeText(HWND hwnd, LONG minutes) {
 void timeFieldLeft(HWND hwnd) {
     CHAR text[TIME_TEXT_MAX];
     LONG minutes = 0;
-    if (WinQueryDlgItemText(hwnd, IDE_NOTIFYTIME, 17, text) != 0) {
+    if (WinQueryDlgItemText(hwnd, IDE_NOTIFYTIME, NOTIFY_TIME_LIMIT + 1, text) != 0) {
         LONG iTime;
         CHAR sTime;
         timeFormat(&iTime, &sTime);
-        LONG fallback = liveSettings != nullptr ? liveSettings->notifyTime : 420;
+        LONG fallback = liveSettings != nullptr ? liveSettings->notifyTime : defaultSettings.notifyTime;
         minutes = textToTime(text, iTime, sTime, fallback);
     }
     setTimeText(hwnd, minutes);
@@ -127,12 +126,12 @@ void warnIfMissing(HWND hwnd, PCSZ file, ULONG idString) {
 void storeAndSave(HWND hwnd) {
     NotifySettings* r = liveSettings;
     if (r == nullptr) {
-        reportAssertion(lineNoRecordOnOkay, sourceName);
+        reportAssertion(lineNoRecordOnOkay, REPORT_SOURCE);
         return;  // going on: nothing to store into; the dialog stays open
     }
     CHAR text[TIME_TEXT_MAX];
-    WinQueryDlgItemText(hwnd, IDE_NOTIFYTIME, 17, text);
-    r->notifyTime = textToTime(text, r->iTime, r->sTime, 420);
+    WinQueryDlgItemText(hwnd, IDE_NOTIFYTIME, NOTIFY_TIME_LIMIT + 1, text);
+    r->notifyTime = textToTime(text, r->iTime, r->sTime, defaultSettings.notifyTime);
 
     r->options = 0;
     for (const auto& box : checkBoxOptions)
@@ -168,13 +167,13 @@ void openDialog(HWND hwnd, MPARAM mp2) {
     WinSetWindowPos(hwnd, NULLHANDLE, ownerPos.x + (ownerPos.cx - rect.xRight) / 2,
                     ownerPos.y + (ownerPos.cy - rect.yTop) / 2, 0, 0, SWP_MOVE);
 
-    WinSendDlgItemMsg(hwnd, IDE_NOTIFYTIME, EM_SETTEXTLIMIT, MPFROMSHORT(16), MPVOID);
+    WinSendDlgItemMsg(hwnd, IDE_NOTIFYTIME, EM_SETTEXTLIMIT, MPFROMSHORT(NOTIFY_TIME_LIMIT), MPVOID);
     WinSendDlgItemMsg(hwnd, IDE_PLAYNOTIFY, EM_SETTEXTLIMIT, MPFROMSHORT(80), MPVOID);
     WinSendDlgItemMsg(hwnd, IDE_PLAYBIRTHDAY, EM_SETTEXTLIMIT, MPFROMSHORT(80), MPVOID);
 
     liveSettings = static_cast<NotifySettings*>(PVOIDFROMMP(mp2));
     if (liveSettings == nullptr) {
-        reportAssertion(lineNoRecordOnOpen, sourceName);
+        reportAssertion(lineNoRecordOnOpen, REPORT_SOURCE);
         return;  // going on: the controls stay empty
     }
     fillSetupControls(hwnd, liveSettings);

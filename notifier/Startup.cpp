@@ -9,26 +9,25 @@
 #include "os2win.h"
 
 int notifierMain(int argc, char** argv) {
-    const char* const sourceName = "OVNotify";
-    setReportSource(sourceName, 1251);
+    setReportSource(REPORT_SOURCE, 1251);
 
     HAB hab = WinInitialize(0);
     HMQ hmq = NULLHANDLE;
     if (hab != NULLHANDLE) {
         hmq = WinCreateMsgQueue(hab, 0);
         if (hmq == NULLHANDLE) {
-            reportAssertion(91, sourceName);
+            reportAssertion(91, REPORT_SOURCE);
             return 1;
         }
     }
     if (!WinRegisterClass(hab, "OVNotify", mainWindowProc, CS_SIZEREDRAW, 0)) {
-        reportAssertion(97, sourceName);
+        reportAssertion(97, REPORT_SOURCE);
         return 1;
     }
     PVOID path = argc >= 2 ? argv[1] : nullptr;
     HWND hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_MAIN, path);
     if (hwndFrame == NULLHANDLE) {
-        reportAssertion(104, sourceName);
+        reportAssertion(104, REPORT_SOURCE);
         return 1;
     }
     QMSG qmsg;

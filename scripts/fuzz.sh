@@ -9,7 +9,7 @@
 # build-fuzz/corpus/TARGET/ for the next run. An input that crashes a target
 # (a sanitizer report, a failed check, a hang of 10 s) is saved under
 # build-fuzz/crashes/TARGET/ and the script fails; run the target on that
-# file to see it again: build-fuzz/fuzz/fuzz_TARGET FILE.
+# file to see it again: build-fuzz/fuzz/TARGET_fuzz FILE.
 # Each target's whole output is in build-fuzz/logs/TARGET.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +52,7 @@ for t in "${targets[@]}"; do
   echo "== fuzz $t for ${seconds} s"
   status=0
   TMPDIR="$sandbox" ASAN_OPTIONS=abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    "build-fuzz/fuzz/fuzz_$t" "${options[@]}" "$@" "$corpus" "$PWD/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+    "build-fuzz/fuzz/${t}_fuzz" "${options[@]}" "$@" "$corpus" "$PWD/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   rm -rf "$sandbox"
   # libFuzzer's last status line: executions, coverage (cov: edges, ft:
   # features), corpus.

@@ -27,11 +27,7 @@ endfunction()
 # Programs: the installer, the notifier (multimedia build), the command
 # processor that runs the removal script, and the two tools.
 ov_dist_file(Install $<TARGET_FILE:Install> Install)
-if(TARGET OVNotify)
-  ov_dist_file(OVNotify $<TARGET_FILE:OVNotify> OVNotify)
-else()
-  message(STATUS "dist/ is built without OVNotify: the notifier program is not part of this tree yet")
-endif()
+ov_dist_file(OVNotify $<TARGET_FILE:OVNotify> OVNotify)
 foreach(tool os2cmd os2prf ovdb)
   ov_dist_file(${tool} $<TARGET_FILE:${tool}> ${tool})
 endforeach()

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "os2dos.h"
+#include "os2dostest.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "dos_internal.h"
+#include "os2dostest.h"
 
 extern char** environ;
 

@@ -1,12 +1,12 @@
 // Control-program services of the platform layer: date and time, beep,
-// files and directories, drives, sessions.
+// files and directories, drives, sessions; then the host helpers that go
+// with them. The test seams are in os2dostest.h.
 //
 // Results are OS/2 error codes: 0 for success, otherwise one of the
 // ERROR_ values below.
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +40,6 @@
 #define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_FILENAME_EXCED_RANGE 206
-#define ERROR_SMG_INVALID_PROGRAM_TYPE 457
-#define ERROR_SMG_START_IN_BACKGROUND 457
 #define ERROR_INVALID_FREQUENCY 395
 
 // Date and time ------------------------------------------------------------
@@ -96,9 +94,6 @@ APIRET DosDelete(PCSZ pszFile);
 // it is the process's current folder.
 APIRET DosDeleteDir(PCSZ pszDir);
 
-// The OS/2 error code for an errno value.
-APIRET os2ErrorFromErrno(int err);
-
 // Drives: 1 is A:, 3 is C:, and so on.
 //
 // Drive letters map to host folders: C: is the user's home folder and Z: the
@@ -131,8 +126,6 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 // too. ERROR_PATH_NOT_FOUND when there is no such folder.
 APIRET DosSetCurrentDir(PCSZ pszDir);
 
-// The fully qualified OS/2 name of the current folder, such as C:\Orvendel.
-std::string os2CurrentDirName();
 // Information about a file or folder by name. Only the fully qualified name
 // is given (FIL_QUERYFULLNAME): the drive, the folders from the root and the
 // last name, as the other calls resolve the name ("Orvendel" on C: in
@@ -143,28 +136,6 @@ std::string os2CurrentDirName();
 // for any other level.
 #define FIL_QUERYFULLNAME 5
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
-// TRUE when the root folder of the drive (0: the current drive) is a place
-// of the user's own to write files: the user's home folder or a folder
-// inside it, which the user may write. The host's root folder is never the
-// user's, not even the superuser's. FALSE for a drive that is not mapped.
-BOOL os2UserOwnsDriveRoot(ULONG disknum);
-
-// Opens a file by its OS/2 name with the standard library's modes ("rb",
-// "wt", ...). Every file the programs open, create or test goes through it.
-// Text mode writes what it is given (no CR LF translation). Writing ("w",
-// "a") a name that does not exist creates it with the last component as
-// given, in the folder found whatever its case.
-std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode);
-
-// The host path that an OS/2 name denotes (drive mapping, separators, case,
-// ".exe" endings, relative names against the current drive and directory).
-// Backslash and slash both separate; "." and ".." are taken away before the
-// name is looked up and never lead above the drive's root. Each existing
-// component is found whatever its case; a last component "X.exe" that does
-// not exist finds the host program "X". Components that do not exist are
-// kept as given. Gives an empty string when the name cannot be mapped
-// (unknown drive).
-std::string os2HostPath(PCSZ os2Name);
 
 // Sessions -----------------------------------------------------------------
 
@@ -223,6 +194,39 @@ typedef struct _STARTDATA {
 // the started process's id, *pidSession a number for the session.
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PULONG ppid);
 
+// Host helpers -------------------------------------------------------------
+// What the programs, the tools and the other families need of the host
+// beyond the OS/2 calls above; no OS/2 counterpart.
+
+// The OS/2 error code for an errno value.
+APIRET os2ErrorFromErrno(int err);
+
+// The fully qualified OS/2 name of the current folder, such as C:\Orvendel.
+std::string os2CurrentDirName();
+
+// TRUE when the root folder of the drive (0: the current drive) is a place
+// of the user's own to write files: the user's home folder or a folder
+// inside it, which the user may write. The host's root folder is never the
+// user's, not even the superuser's. FALSE for a drive that is not mapped.
+BOOL os2UserOwnsDriveRoot(ULONG disknum);
+
+// Opens a file by its OS/2 name with the standard library's modes ("rb",
+// "wt", ...). Every file the programs open, create or test goes through it.
+// Text mode writes what it is given (no CR LF translation). Writing ("w",
+// "a") a name that does not exist creates it with the last component as
+// given, in the folder found whatever its case.
+std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode);
+
+// The host path that an OS/2 name denotes (drive mapping, separators, case,
+// ".exe" endings, relative names against the current drive and directory).
+// Backslash and slash both separate; "." and ".." are taken away before the
+// name is looked up and never lead above the drive's root. Each existing
+// component is found whatever its case; a last component "X.exe" that does
+// not exist finds the host program "X". Components that do not exist are
+// kept as given. Gives an empty string when the name cannot be mapped
+// (unknown drive).
+std::string os2HostPath(PCSZ os2Name);
+
 // Splits a line of parameters into arguments as the command processor does:
 // blanks (space, tab) separate, double quotes group and are removed.
 std::vector<std::string> os2SplitArguments(PCSZ line);
@@ -238,25 +242,3 @@ std::string os2FindProgram(PCSZ name);
 // folder) of the one that stood beside the program when it started, which
 // an uninstallation may have deleted since. Empty when there is none.
 std::string os2CommandProcessor();
-
-// Test seams ---------------------------------------------------------------
-// Tests set the clock in-process. A set clock runs on from the time given.
-// os2ClearClock returns to the host's local time.
-void os2SetClock(int year, int month, int day, int hours, int minutes, int seconds = 0);
-void os2ClearClock();
-
-// Tests watch the beeps: the observer is called with the arguments of every
-// DosBeep, before the tone sounds. It only watches; the tone still sounds.
-// An empty function removes it.
-void os2SetBeepObserver(std::function<void(ULONG frequency, ULONG duration)> observer);
-
-// Tests start over with the current drive and folders: the next call
-// derives them again from OS2CURDIR and the host working folder, as at start.
-void os2ResetDriveState();
-
-// Tests watch the sessions: the observer is called after every
-// DosStartSession with the request and its result, before the call returns
-// (so it sees the caller's current drive and folder as the session got
-// them). It only watches; the session is still started. An empty function
-// removes it.
-void os2SetSessionObserver(std::function<void(const STARTDATA& request, ULONG rc)> observer);

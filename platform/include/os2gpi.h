@@ -80,8 +80,6 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics);
 
 LONG GpiQueryColor(HPS hps);
 LONG GpiQueryBackColor(HPS hps);
-BOOL GpiSetColor(HPS hps, LONG lColor);
-BOOL GpiSetBackColor(HPS hps, LONG lColor);
 
 // Loads bitmap idBitmap of the program's resources, at cx by cy pixels
 // (0 for its own size). 0 when there is no such bitmap.

@@ -1,7 +1,6 @@
-// Play-file service of the platform layer (multimedia build only).
+// Play-file service of the platform layer (multimedia build only). The test
+// seam is in os2mcitest.h.
 #pragma once
-
-#include <functional>
 
 #include "os2def.h"
 
@@ -24,9 +23,3 @@
 // wins when both flags are given. The owner, title and viewport are not
 // used. While nothing plays no audio device is open.
 ULONG mciPlayFile(HWND hwndOwner, PCSZ pszFile, ULONG ulFlags, PCSZ pszTitle, HWND hwndViewport);
-
-// Tests watch the play requests: the observer is called with the arguments
-// of every mciPlayFile, before the request is carried out. It only watches;
-// the request is still carried out. An empty function removes it.
-void os2SetPlayFileObserver(
-    std::function<void(HWND owner, PCSZ file, ULONG flags, PCSZ title, HWND viewport)> observer);

@@ -1,7 +1,7 @@
 // Test seams of the window system, and nothing more: a responder that
 // answers message boxes and records what they showed, ways to find windows
 // and to drive controls as a user does, and ways to run the message loop for
-// a while. Production code never includes this header.
+// a while. The layer defines them; the programs never include this header.
 //
 // The responder lives in os2_pm (the boxes call it); the driving functions
 // are in os2_pmtest, which links Qt's test library.

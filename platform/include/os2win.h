@@ -310,8 +310,6 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 HWND WinWindowFromID(HWND hwndParent, ULONG id);
 HWND WinQueryWindow(HWND hwnd, LONG cmd);
 HAB WinQueryAnchorBlock(HWND hwnd);
-ULONG WinQueryWindowUShort(HWND hwnd, LONG index);
-#define QWS_ID (-1)
 BOOL WinIsWindow(HAB hab, HWND hwnd);
 BOOL WinIsWindowVisible(HWND hwnd);
 BOOL WinIsWindowEnabled(HWND hwnd);
@@ -373,7 +371,6 @@ ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pch
 // the string is missing (the buffer then holds an empty text).
 LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
 HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
-BOOL WinDestroyPointer(HPOINTER hptr);
 
 // Timers ---------------------------------------------------------------------
 // Starts (or restarts) timer idTimer for the window; WM_TIMER carries the id

@@ -22,6 +22,7 @@ function(ov_add_resources target)
     DEPFILE ${out}.d
     COMMENT "Compiling resources of ${target}"
     VERBATIM)
+  set_source_files_properties(${out} PROPERTIES INCLUDE_DIRECTORIES ${OV_RESDATA_DIR})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_sources(${target} PRIVATE ${out})

@@ -99,10 +99,6 @@ const char* fontParam(const Os2ResWindow& t) {
     return nullptr;
 }
 
-int px(double units, double scale) {
-    return static_cast<int>(std::lround(units * scale));
-}
-
 }  // namespace
 
 void showFrame(Window* w) {
@@ -160,7 +156,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
 
     QFont font = fontFromName(fontParam(t->frame) ? fontParam(t->frame) : "8.Helv");
     dialogUnits(font, &f->duX, &f->duY);
-    int width = px(t->frame.cx, f->duX), height = px(t->frame.cy, f->duY);
+    int width = dialogPixels(t->frame.cx, f->duX), height = dialogPixels(t->frame.cy, f->duY);
 
     auto* fw = new FrameWidget(frame, frameFlagsToQt(t->frameFlags, t->client == nullptr));
     f->widget = fw;
@@ -174,7 +170,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
         if (f->icon) fw->setWindowIcon(pointerIcon(f->icon));
     }
     fw->setFixedSize(width, height);
-    int x = px(t->frame.x, f->duX), y = px(t->frame.y, f->duY);
+    int x = dialogPixels(t->frame.x, f->duX), y = dialogPixels(t->frame.y, f->duY);
     // A dialog with an owner is placed relative to its owner's frame, one
     // owned by the desktop relative to the screen.
     if (Window* o = find(f->owner); o && o->widget) {
@@ -196,8 +192,9 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
         auto* cw = new ClientWidget(c->hwnd, fw);
         c->widget = cw;
         applyParams(cw, t->client->params, t->client->paramCount);
-        int cl = px(t->client->x, f->duX), cb = px(t->client->y, f->duY);
-        int cr = px(t->client->x + t->client->cx, f->duX), ct = px(t->client->y + t->client->cy, f->duY);
+        int cl = dialogPixels(t->client->x, f->duX), cb = dialogPixels(t->client->y, f->duY);
+        int cr = dialogPixels(t->client->x + t->client->cx, f->duX),
+            ct = dialogPixels(t->client->y + t->client->cy, f->duY);
         cw->setGeometry(pmToQt(RECTL{cl, cb, cr, ct}, height));
         cw->setVisible(true);
         f->client = c->hwnd;

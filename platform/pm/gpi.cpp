@@ -158,20 +158,6 @@ LONG GpiQueryBackColor(HPS hps) {
     return ps ? ps->backColor : CLR_ERROR;
 }
 
-BOOL GpiSetColor(HPS hps, LONG lColor) {
-    PS* ps = space(hps);
-    if (!ps) return FALSE;
-    ps->color = lColor;
-    return TRUE;
-}
-
-BOOL GpiSetBackColor(HPS hps, LONG lColor) {
-    PS* ps = space(hps);
-    if (!ps) return FALSE;
-    ps->backColor = lColor;
-    return TRUE;
-}
-
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfm) {
     PS* ps = space(hps);
     if (!ps || !pfm || lMetricsLength <= 0) return FALSE;

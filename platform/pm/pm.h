@@ -117,6 +117,7 @@ LONG copyOut(const std::string& text, LONG cchMax, char* buffer);
 // Fonts and dialog units
 QFont fontFromName(const char* nameSize);  // "8.Helv" -> a font that looks alike
 void dialogUnits(const QFont& font, double* duX, double* duY);
+int dialogPixels(double units, double pixelsPerUnit);  // rounded to the nearest pixel
 
 // Geometry: PM coordinates (origin lower left) of a child against its parent.
 int parentHeight(HWND hwnd);
@@ -149,7 +150,7 @@ const Os2ResBitmap* findBitmap(ULONG id);
 QIcon pointerIcon(HPOINTER hptr);
 QPixmap pointerPixmap(HPOINTER hptr, int size);
 
-// Controls
+// Controls (controls.h has the control kinds)
 HWND createControl(const Os2ResWindow& t, HWND parent, QWidget* parentWidget, double duX, double duY, int parentH,
                    const QFont& dialogFont, int* group);
 MRESULT controlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -98,7 +98,3 @@ HPOINTER WinLoadPointer(HWND, HMODULE, ULONG idres) {
     pointers()[h] = QIcon(pm);
     return h;
 }
-
-BOOL WinDestroyPointer(HPOINTER hptr) {
-    return pointers().erase(hptr) ? TRUE : FALSE;
-}

@@ -136,4 +136,8 @@ void dialogUnits(const QFont& font, double* duX, double* duY) {
     *duY = std::ceil(fm.height()) / 8.0;
 }
 
+int dialogPixels(double units, double pixelsPerUnit) {
+    return static_cast<int>(std::lround(units * pixelsPerUnit));
+}
+
 }  // namespace os2pm

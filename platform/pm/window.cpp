@@ -285,12 +285,6 @@ HAB WinQueryAnchorBlock(HWND hwnd) {
     return (hwnd == HWND_DESKTOP || find(hwnd)) ? 1 : 0;
 }
 
-ULONG WinQueryWindowUShort(HWND hwnd, LONG index) {
-    Window* w = find(hwnd);
-    if (!w || index != QWS_ID) return 0;
-    return w->id & 0xffff;
-}
-
 BOOL WinIsWindow(HAB, HWND hwnd) {
     return find(hwnd) != nullptr;
 }

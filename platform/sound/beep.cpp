@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "sdlaudio.h"
 
 namespace {

@@ -22,6 +22,7 @@
 
 #include "os2dos.h"
 #include "os2mci.h"
+#include "os2mcitest.h"
 #include "sdlaudio.h"
 
 namespace {

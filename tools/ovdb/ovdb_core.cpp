@@ -20,7 +20,6 @@
 namespace ovdb {
 namespace {
 
-const char MAGIC[] = "OV100";  // and its NUL
 const LONG FIRST_YEAR = -4713;
 const LONG LAST_YEAR = UNKNOWN_BIRTH_YEAR;
 
@@ -208,8 +207,8 @@ bool loadDatabase(const std::string& path, DatabaseFile* file, std::string* erro
         *error = "not a database: the file ends within the 8-byte magic";
         return false;
     }
-    if (bytes.compare(0, sizeof MAGIC, MAGIC, sizeof MAGIC) != 0) {
-        *error = "not a database: the file does not start with the magic \"OV100\"";
+    if (bytes.compare(0, sizeof DB_MAGIC, DB_MAGIC, sizeof DB_MAGIC) != 0) {
+        *error = "not a database: the file does not start with the magic \"" DB_MAGIC "\"";
         return false;
     }
     if (bytes.size() < DB_HEADER_SIZE) {
@@ -292,7 +291,7 @@ bool listDatabase(const std::string& path, bool tsv, std::string* out, std::stri
 
 bool createDatabase(const std::string& path, std::string* error) {
     std::string bytes(DB_HEADER_SIZE, '\0');
-    bytes.replace(0, sizeof MAGIC - 1, MAGIC);
+    bytes.replace(0, sizeof DB_MAGIC - 1, DB_MAGIC);
     return writeFileAtomically(path, bytes, false, error);
 }
 

@@ -8,13 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "os2dos.h"
+#include "ovtest.h"
 
 extern char** environ;
 
@@ -72,16 +71,13 @@ BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/dos-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    folder = pattern;
-    // A profile of its own, so that no drive mapping of the user's applies.
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    // A home and profile of its own, so that no drive mapping of the user's
+    // applies.
+    ovtest::TempHome temp("dos_bench");
+    folder = temp.root();
     makeSource();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -13,17 +13,23 @@
 #include <functional>
 
 #include "os2dos.h"
+#include "os2dostest.h"
 #include "os2prf.h"
-#include "temp_home.h"
+#include "ovtest.h"
 
 namespace {
 
+std::string cwd() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) != nullptr ? buf : "";
+}
+
 // A program folder as the installer leaves it, and a drive D: mapped in the
 // profile.
-class DosFiles : public TempHome {
+class DosFiles : public ovtest::HomeTest {
   protected:
     void SetUp() override {
-        TempHome::SetUp();
+        HomeTest::SetUp();
         put("Orvendel/Install", "#!/bin/sh\n", 0755);
         put("Orvendel/Readme.TXT", "readme\r\n");
         put("Orvendel/notes", "not a program\n");

@@ -9,11 +9,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "os2dos.h"
-#include "temp_home.h"
+#include "os2dostest.h"
+#include "ovtest.h"
 
 namespace {
 
@@ -36,13 +39,17 @@ const char* kProbe =
     "} > \"$out.tmp\"\n"
     "mv \"$out.tmp\" \"$out\"\n";
 
-class Sessions : public TempHome {
+class Sessions : public ovtest::HomeTest {
   protected:
     void SetUp() override {
-        TempHome::SetUp();
+        HomeTest::SetUp();
         unsetenv("DISPLAY");
         put("bin/probe", kProbe, 0755);
         folder("work");
+    }
+    void TearDown() override {
+        os2SetSessionObserver({});
+        HomeTest::TearDown();
     }
 
     STARTDATA request(const char* name, const std::string& inputs) {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cstring>
 
-#include "pmtest_fixture.h"
+#include "pm_fixture.h"
 
 namespace {
 

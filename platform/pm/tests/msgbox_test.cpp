@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "os2report.h"
-#include "pmtest_fixture.h"
+#include "pm_fixture.h"
 
 namespace {
 

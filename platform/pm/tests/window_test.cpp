@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "pmtest_fixture.h"
+#include "pm_fixture.h"
 
 namespace {
 

@@ -2,23 +2,18 @@
 // write, on a profile of the notifier's size and on one with 1000 keys.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "os2prf.h"
+#include "ovtest.h"
 
 namespace {
 
-// A fresh config folder holding a profile of the given number of extra keys.
+// A fresh home holding a profile of the given number of extra keys.
 class TempProfile {
   public:
-    explicit TempProfile(int extraKeys) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "profile-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    explicit TempProfile(int extraKeys) : home_("profile_bench") {
         const char* keys[] = {"notifyTime", "options", "xWindow", "yWindow", "days"};
         for (const char* key : keys)
             PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", key, "420");
@@ -28,10 +23,9 @@ class TempProfile {
             PrfWriteProfileString(HINI_USERPROFILE, "Other", key.c_str(), "some value of moderate length");
         }
     }
-    ~TempProfile() { std::filesystem::remove_all(folder_); }
 
   private:
-    std::string folder_;
+    ovtest::TempHome home_;
 };
 
 void BM_QueryInt(benchmark::State& state) {

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "os2dos.h"
-#include "soundtest.h"
+#include "os2dostest.h"
+#include "ovtest_sound.h"
 
-using namespace soundtest;
+using namespace ovtest;
 
 namespace {
 
-class DosBeepTest : public testing::TestWithParam<ULONG> {
+class DosBeepTest : public SoundTest, public testing::WithParamInterface<ULONG> {
   protected:
-    void SetUp() override { removeRecording(); }
     void TearDown() override {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
         os2SetBeepObserver(nullptr);
+        SoundTest::TearDown();
     }
 };
 

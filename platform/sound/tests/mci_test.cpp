@@ -11,21 +11,22 @@
 #include <vector>
 
 #include "os2mci.h"
-#include "soundtest.h"
+#include "os2mcitest.h"
+#include "ovtest_sound.h"
 
-using namespace soundtest;
+using namespace ovtest;
 
 namespace {
 
 // The mixer plays in stereo; the tests look at the left channel.
 constexpr int mixerChannels = 2;
 
-class PlayFileTest : public testing::Test {
+class PlayFileTest : public SoundTest {
   protected:
     void SetUp() override {
-        removeRecording();
-        longTone = tempRoot() + "/long.wav";
-        shortTone = tempRoot() + "/short.wav";
+        SoundTest::SetUp();
+        longTone = home + "/long.wav";
+        shortTone = home + "/short.wav";
         writeWav(longTone, 1000.0, 10000);
         writeWav(shortTone, 600.0, 300);
     }
@@ -33,7 +34,7 @@ class PlayFileTest : public testing::Test {
         // The observer goes first: it may refer to the finished test's locals.
         os2SetPlayFileObserver(nullptr);
         mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
-        setenv("SDL_AUDIODRIVER", "disk", 1);
+        SoundTest::TearDown();
     }
     std::string longTone;
     std::string shortTone;
@@ -99,7 +100,7 @@ TEST_F(PlayFileTest, NewRequestReplacesTheRunningPlayback) {
 TEST_F(PlayFileTest, FindsTheFileByItsOs2Name) {
     // Drive Z: is the host's root; separators are backslashes and the case
     // of the name need not match.
-    std::string os2Name = "Z:" + tempRoot() + "/SHORT.WAV";
+    std::string os2Name = "Z:" + home + "/SHORT.WAV";
     std::replace(os2Name.begin(), os2Name.end(), '/', '\\');
     ASSERT_EQ(mciPlayFile(1, os2Name.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     ASSERT_TRUE(waitForTone(mixerChannels));
@@ -108,7 +109,7 @@ TEST_F(PlayFileTest, FindsTheFileByItsOs2Name) {
 }
 
 TEST_F(PlayFileTest, PlaysMidiThroughTheInstalledSoundFont) {
-    std::string midi = tempRoot() + "/note.mid";
+    std::string midi = home + "/note.mid";
     writeMidi(midi, 69, 500);
     ASSERT_EQ(mciPlayFile(1, midi.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     ASSERT_TRUE(waitForTone(mixerChannels));
@@ -139,7 +140,7 @@ class PlayFileErrorTest : public PlayFileTest, public testing::WithParamInterfac
 
 TEST_P(PlayFileErrorTest, FailsWithItsCodeAndMakesNoSound) {
     const BadFile& bad = GetParam();
-    std::string path = tempRoot() + "/" + bad.name;
+    std::string path = home + "/" + bad.name;
     if (bad.content != "<missing>") std::ofstream(path, std::ios::binary) << bad.content;
 
     EXPECT_EQ(mciPlayFile(1, path.c_str(), bad.flags, nullptr, NULLHANDLE), bad.expected);
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PlayFileErrorTest,
 TEST_F(PlayFileTest, FailedPlayRequestStillEndsThePreviousPlayback) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     sleepMs(200);
-    std::string missing = tempRoot() + "/missing.wav";
+    std::string missing = home + "/missing.wav";
     EXPECT_EQ(mciPlayFile(1, missing.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_TRUE(recordingIsIdle());
 }
@@ -187,8 +188,7 @@ TEST_F(PlayFileTest, RequestWithoutFlagsIsRefusedAndChangesNothing) {
 
 TEST_F(PlayFileTest, PlayWithoutFileNameOrFolderIsNotFound) {
     EXPECT_EQ(mciPlayFile(1, nullptr, PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
-    EXPECT_EQ(mciPlayFile(1, tempRoot().c_str(), PF_PLAY, nullptr, NULLHANDLE),
-              static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
+    EXPECT_EQ(mciPlayFile(1, home.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_FALSE(recordingExists());
 }
 
@@ -213,7 +213,7 @@ TEST_F(PlayFileTest, ObserverSeesEveryRequestAsMade) {
     os2SetPlayFileObserver([&](HWND owner, PCSZ file, ULONG flags, PCSZ title, HWND viewport) {
         seen.push_back({owner, file ? file : "<null>", flags, title ? title : "<null>", viewport});
     });
-    std::string missing = tempRoot() + "/none.wav";
+    std::string missing = home + "/none.wav";
     EXPECT_EQ(mciPlayFile(5, missing.c_str(), PF_PLAY, "Orvendel Birthday Notification", 0),
               static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_EQ(mciPlayFile(6, shortTone.c_str(), PF_PLAY, nullptr, 0), 0u);

@@ -15,7 +15,8 @@
 
 #include "os2dos.h"
 #include "os2prf.h"
-#include "temp_home.h"
+#include "ovtest.h"
+#include "ovtest_removalscript.h"
 
 namespace {
 
@@ -26,63 +27,22 @@ struct Outcome {
     std::string output;  // standard output and error together
 };
 
-class CommandProcessor : public TempHome {
+class CommandProcessor : public ovtest::HomeTest {
   protected:
     // Runs os2cmd (or the copy of it given) with the arguments in folder
     // (below home), its input from the text given (none: /dev/null).
     Outcome run(const std::vector<std::string>& args, const std::string& folder = "", const char* input = nullptr,
                 const std::string& program = OS2CMD_PATH) {
-        std::string outPath = home + "/.run/output";
-        std::string inPath = home + "/.run/input";
-        if (input != nullptr) put(".run/input", input);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir((home + "/" + folder).c_str()) != 0) _exit(120);
-            int in = open(input != nullptr ? inPath.c_str() : "/dev/null", O_RDONLY);
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(121);
-        }
-        Outcome result;
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-        result.output = content(outPath);
-        return result;
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ovtest::RunOptions options;
+        options.folder = home + "/" + folder;
+        options.input = input;
+        options.errorsToOutput = true;
+        ovtest::RunResult result = ovtest::runProgram(argv, options);
+        return Outcome{result.status, result.out};
     }
 };
-
-// The removal script as the uninstallation writes it for C:\Orvendel.
-std::string removalScript() {
-    const char* lines[] = {
-        "@ECHO OFF",
-        "CD \\",
-        "ECHO The remaining files in your Orvendel installation will now be removed.",
-        "PAUSE",
-        "ECHO \xFF",
-        "ECHO Deleting Install.exe:",
-        "DEL C:\\Orvendel\\Install.exe",
-        "ECHO Removing directory C:\\Orvendel\\:",
-        "RD C:\\Orvendel",
-        "ECHO \xFF",
-        "ECHO \xFF",
-        "ECHO Thank you for trying Orvendel!",
-        "ECHO \xFF",
-        "ECHO \xFF",
-        "ECHO A SYS1816 error follows; this is normal.",
-        "DEL \\RemoveOV.cmd",
-    };
-    std::string text;
-    for (const char* line : lines)
-        text += std::string(line) + "\r\n";
-    return text;
-}
 
 TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
     struct Case {
@@ -101,8 +61,8 @@ TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
         SCOPED_TRACE(c.what);
         put(c.program, "#!/bin/sh\n", 0755);
         if (c.leftOver != nullptr) put(c.leftOver, "x");
-        put("RemoveOV.cmd", removalScript());
-        ASSERT_EQ(removalScript().size(), 356u);  // sixteen lines, CR LF ends
+        put("RemoveOV.cmd", ovtest::orvendelRemovalScript());
+        ASSERT_EQ(ovtest::orvendelRemovalScript().size(), 356u);  // sixteen lines, CR LF ends
 
         // Started as the installer starts it: in the program folder.
         Outcome r = run({"/C\\RemoveOV.cmd"}, "Orvendel", c.input);
@@ -251,7 +211,7 @@ TEST_F(CommandProcessor, CommandLineForms) {
 // other file removes nothing.
 TEST_F(CommandProcessor, ATemporaryCopyRemovesItself) {
     put("show-copy", "#!/bin/sh\necho \"[${OS2CMDCOPY-none}]\"\n", 0755);
-    const std::string copy = home + "/.run/os2cmd.copy";
+    const std::string copy = runtime + "/os2cmd.copy";
     std::filesystem::copy_file(OS2CMD_PATH, copy);
     chmod(copy.c_str(), 0700);
 
@@ -274,7 +234,7 @@ TEST_F(CommandProcessor, ATemporaryCopyRemovesItself) {
 TEST_F(CommandProcessor, RemovalScriptThroughDosStartSession) {
     unsetenv("DISPLAY");
     put("Orvendel/Install.exe", "#!/bin/sh\n", 0755);
-    put("RemoveOV.cmd", removalScript());
+    put("RemoveOV.cmd", ovtest::orvendelRemovalScript());
     pid_t installer = fork();
     ASSERT_GE(installer, 0);
     if (installer == 0) {

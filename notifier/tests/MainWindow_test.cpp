@@ -1,0 +1,276 @@
+// The notifier's main window and entry point, run in-process: a start that
+// cannot go on (no database, or one that cannot be read), the window's state
+// after start-up, what each list item shows, toggling a person, and
+// switching all notification off and on.
+
+#include <QApplication>
+#include <QListWidget>
+#include <cstdlib>
+#include <cstring>
+
+#include "Engine.h"
+#include "MainWindow.h"
+#include "MarkImage.h"
+#include "NotifierFixture.h"
+#include "OVNotifySetup.h"
+#include "os2dos.h"
+#include "os2dostest.h"
+#include "os2gpi.h"
+
+namespace {
+
+const char* const notifyTitle = "Orvendel Birthday Notification";
+
+// The list box's drawing area, painted, and its width.
+QListWidget* listWidget() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* l = qobject_cast<QListWidget*>(w); l && l->isVisible()) return l;
+    return nullptr;
+}
+
+QImage grabItems() {
+    QListWidget* l = listWidget();
+    if (!l) return QImage();
+    QRect area(l->viewport()->mapTo(l, QPoint(0, 0)), l->viewport()->size());
+    return l->grab().toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+// Text pixels of one item row between two columns: darker than the item's
+// background and not a mark colour.
+int firstTextColumn(const QImage& image, int top, int height, int from, int to, bool fromRight = false) {
+    for (int i = 0; i < to - from; ++i) {
+        int x = fromRight ? to - 1 - i : from + i;
+        for (int y = top; y < top + height && y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) return x;
+    }
+    return -1;
+}
+
+using MainWindowTest = NotifierTest;
+
+TEST_F(MainWindowTest, StartThatCannotGoOnShowsWhyAndEndsWithZero) {
+    writeFile(home + "/wrong-magic.ov", std::string("OV200\0\0\0\0\0\0\0", 12));
+    writeFile(home + "/short.ov", std::string("OV100\0\0\0\1\0\0\0", 12) + std::string(100, 'x'));
+    struct Case {
+        std::vector<std::string> args;
+        ULONG idString;
+        const char* text;
+    } cases[] = {
+        {{}, 9004, "No Orvendel database file has been specified as an argument to OVNotify.exe."},
+        {{home + "/missing.ov"}, 9003, "Unable to open the specified Orvendel database file."},
+        {{home + "/wrong-magic.ov"}, 9003, "Unable to open the specified Orvendel database file."},
+        {{home + "/short.ov", home + "/missing.ov"}, 9003, "Unable to open the specified Orvendel database file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("no argument") : c.args[0]);
+        boxes.clear();
+        std::string clientClass;
+        answer = [&](const Os2MessageBoxRecord& box) {
+            clientClass = os2WindowClass(box.owner);
+            return ULONG(MBID_OK);
+        };
+        EXPECT_EQ(runNotifier(c.args), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].idWindow, c.idString);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].title, notifyTitle);
+        EXPECT_EQ(boxes[0].style, 0x4040u);
+        EXPECT_EQ(boxes[0].parent, HWND_DESKTOP);
+        EXPECT_EQ(clientClass, "OVNotify");  // the owner is the main window
+        EXPECT_EQ(mainWindow.list, nullptr);
+        EXPECT_EQ(lastCheckMinutes, -1) << "no check may run after a failed start";
+        EXPECT_EQ(mainFrame(), 0u);
+    }
+}
+
+TEST_F(MainWindowTest, EmptyListRunsAndEnterDoesNothing) {
+    LONG items = -1;
+    int rc = runWith({}, [&](HWND) {
+        HWND list = mainControl(IDL_BIRTHDAYS);
+        items = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+        os2FocusControl(list);
+        os2PressKey(list, Qt::Key_Return);
+        os2RunLoopFor(20);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(items, 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(lastCheckMinutes, 6 * 60);  // the first check ran
+    EXPECT_EQ(mainWindow.list, nullptr);  // freed on closing
+    EXPECT_EQ(mainWindow.count, 0);
+}
+
+TEST_F(MainWindowTest, WindowAfterStartFollowsMinimizeAndHide) {
+    struct Case {
+        const char* options;
+        bool visible;
+        bool minimized;
+        bool focusOnList;
+    } cases[] = {
+        {"0", true, false, true},
+        {"5", true, true, false},
+        {"2", false, false, false},
+        {"3", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("options ") + c.options);
+        setProfile("OVNotify", "options", c.options);
+        setProfile("OVNotify", "xWindow", "120");
+        setProfile("OVNotify", "yWindow", "80");
+        SWP pos{};
+        BOOL visible = TRUE;
+        HWND focus = 0, list = 0;
+        int rc = runWith({{"Ada", 3, true}}, [&](HWND frame) {
+            os2RunLoopFor(50);
+            WinQueryWindowPos(frame, &pos);
+            visible = WinIsWindowVisible(frame);
+            focus = WinQueryFocus(HWND_DESKTOP);
+            list = mainControl(IDL_BIRTHDAYS);
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(visible != FALSE, c.visible);
+        EXPECT_EQ((pos.fl & SWP_MINIMIZE) != 0, c.minimized);
+        // Qt gives the focus to the first control of every window it
+        // activates, minimized or not, so only the focus on the list of a
+        // window shown normally tells something.
+        if (c.focusOnList) {
+            EXPECT_EQ(focus, list);
+        }
+        if (c.visible && !c.minimized) {
+            EXPECT_EQ(pos.x, 120);
+            // The window is placed before it is first shown, when the
+            // platform's frame around it is not known yet; the offscreen
+            // platform's frame (2 pixels each side) then lowers the window's
+            // lower edge by its height. The end-to-end test checks the
+            // position on a display without window frames.
+            EXPECT_LE(std::abs(pos.y - 80), 4);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
+    const std::string longName = "Maximiliane Wilhelmine von Hohenzollern-Sigmaringen";
+    std::vector<Person> people = {
+        {"Tess", 28, false}, {"Ulf", 21, true, 1999}, {"Vera", 14, false, 2001}, {"Walt", 10, true, 1899},
+        {"Xena", 7, true},   {"Yuri", 1, false},      {longName, 0, true},
+    };
+    setProfile("PM_National", "iDate", "1");
+    setProfile("PM_National", "sDate", ".");
+    std::vector<std::string> texts;
+    std::string marks;
+    QImage items;
+    LONG itemHeight = 0;
+    int rc = runWith(people, [&](HWND) {
+        for (LONG i = 0; i < mainWindow.count; ++i) {
+            char text[DATE_COLUMN_MAX];
+            texts.push_back(birthdayDateText(text, &mainWindow.list[i], &mainWindow.settings));
+        }
+        items = grabItems();
+        marks = markSequence(grabList());
+        itemHeight = mainWindow.itemHeight;
+    });
+    EXPECT_EQ(rc, 0);
+    // 1 March 2026 and the days after it, day-month-year with full stops.
+    std::vector<std::string> expected = {"01.03.70  (today!)",    "02.03.70  (tomorrow)",  "08.03.70  (1 week)",
+                                         "11.03.1899  (10 days)", "15.03.2001  (2 weeks)", "22.03.99  (3 weeks)",
+                                         "29.03.70  (28 days)"};
+    EXPECT_EQ(texts, expected);
+    // Check mark for a marked person, cross for the others; green and red.
+    EXPECT_EQ(marks, "vXvvXvX");
+
+    ASSERT_FALSE(items.isNull());
+    ASSERT_GT(itemHeight, 9);
+    const int w = items.width();
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE("item " + std::to_string(i));
+        int top = i * itemHeight;
+        // The mark: 2 pixels in, vertically centred as the item height gives.
+        int markTop = top + itemHeight - 9 - (itemHeight - 9) / 2;
+        EXPECT_EQ(markAt(items, 2, markTop), marks[i]);
+        // The name from 14 pixels in, cut off 8 pixels before the date column
+        // at three fifths of the width.
+        int nameStart = firstTextColumn(items, top, itemHeight, 10, w);
+        EXPECT_GE(nameStart, 14);
+        EXPECT_LE(nameStart, 16);
+        int nameEnd = firstTextColumn(items, top, itemHeight, 14, 3 * w / 5 - 8, true);
+        EXPECT_GT(nameEnd, 14);
+        EXPECT_EQ(firstTextColumn(items, top, itemHeight, 3 * w / 5 - 8, 3 * w / 5), -1) << "gap between columns";
+        int dateStart = firstTextColumn(items, top, itemHeight, 3 * w / 5, w);
+        EXPECT_GE(dateStart, 3 * w / 5);
+        EXPECT_LE(dateStart, 3 * w / 5 + 2);
+    }
+    // The long name runs into the gap unless it is cut off there.
+    EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - 3);
+}
+
+TEST_F(MainWindowTest, DoubleClickAndEnterToggleThePerson) {
+    std::vector<std::string> seen;
+    std::vector<LONG> notifyOfFirst;
+    int rc = runWith({{"Ada", 3, true}, {"Bob", 5, false}}, [&](HWND) {
+        HWND list = mainControl(IDL_BIRTHDAYS);
+        seen.push_back(markSequence(grabList()));
+        os2DoubleClickListItem(list, 0);
+        notifyOfFirst.push_back(mainWindow.list[0].notify);
+        seen.push_back(markSequence(grabList()));
+        os2DoubleClickListItem(list, 0);
+        notifyOfFirst.push_back(mainWindow.list[0].notify);
+        seen.push_back(markSequence(grabList()));
+        os2ClickListItem(list, 1);
+        os2PressKey(list, Qt::Key_Return);
+        seen.push_back(markSequence(grabList()));
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"vX", "XX", "vX", "vv"}));
+    EXPECT_EQ(notifyOfFirst, (std::vector<LONG>{0, 1}));
+}
+
+TEST_F(MainWindowTest, NotificationEnabledSwitchesMarksAndChecksAtOnce) {
+    std::vector<std::string> beeps;
+    os2SetBeepObserver([&](ULONG f, ULONG d) { beeps.push_back(std::to_string(f) + "/" + std::to_string(d)); });
+    setProfile("OVNotify", "options", "0");
+    std::vector<std::string> seen;
+    std::vector<ULONG> enabled;
+    size_t beepsAtStart = 99, beepsWhenOff = 99;
+    int rc = runWith({{"Ada", 7, true}, {"Bob", 9, false}}, [&](HWND) {
+        HWND box = mainControl(IDC_NOTIFYENABLED);
+        enabled.push_back(mainWindow.settings.notificationEnabled);
+        beepsAtStart = beeps.size();
+        os2ClickButton(box);  // off: dots at once, no check
+        enabled.push_back(mainWindow.settings.notificationEnabled);
+        seen.push_back(markSequence(grabList()));
+        beepsWhenOff = beeps.size();
+        os2ClickButton(box);  // on: marks again, and a complete check at once
+        enabled.push_back(mainWindow.settings.notificationEnabled);
+        seen.push_back(markSequence(grabList()));
+    });
+    os2SetBeepObserver({});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(enabled, (std::vector<ULONG>{1, 0, 1}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"oO", "vX"}));
+    // At 06:00 the check at start-up announces nothing; switching on runs a
+    // pass whatever the time: Ada, a week away, gets the beep.
+    EXPECT_EQ(beepsAtStart, 0u);
+    EXPECT_EQ(beepsWhenOff, 0u);
+    EXPECT_EQ(beeps, (std::vector<std::string>{"440/250"}));
+}
+
+TEST_F(MainWindowTest, HardwiredColoursIgnoreTheListColours) {
+    auto background = [&](const char* options) {
+        setProfile("OVNotify", "options", options);
+        QRgb pixel = 0;
+        std::string marks;
+        runWith({{"Ada", 3, true}}, [&](HWND) {
+            QImage items = grabItems();
+            pixel = items.pixel(items.width() - 2, mainWindow.itemHeight / 2) & 0xffffff;
+            marks = markSequence(items);
+        });
+        EXPECT_EQ(marks, "v");
+        return pixel;
+    };
+    QRgb own = background("0");
+    QRgb hardwired = background("32");
+    EXPECT_EQ(hardwired, qRgb(204, 204, 204) & 0xffffff);  // CLR_BACKGROUND: the window's light grey
+    EXPECT_NE(own, hardwired);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The fixture of tests of internal errors: a function of the notifier that
+// is called wrongly reports an assertion failure in a message box; the
+// tests answer it with No, as a user who goes on, and look at what the box
+// showed.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "os2pmtest.h"
+#include "os2win.h"
+
+class ReportTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& box) {
+            boxes.push_back(box);
+            return static_cast<ULONG>(MBID_NO);
+        });
+    }
+    void TearDown() override {
+        os2SetMessageBoxResponder({});
+        WinDestroyMsgQueue(hmq);
+    }
+
+    // The one report shown since the last call.
+    void expectReport(int line) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Assertion Failure");
+        EXPECT_EQ(boxes[0].text,
+                  "Assertion failure in OVNotify line " + std::to_string(line) + ".\n\nTerminate program?");
+        boxes.clear();
+    }
+
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    std::vector<Os2MessageBoxRecord> boxes;
+};

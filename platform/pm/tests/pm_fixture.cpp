@@ -1,0 +1,94 @@
+#include "pm_fixture.h"
+
+#include <stdlib.h>
+
+namespace {
+
+// The window system for the whole test program, headless on Qt's offscreen
+// platform: one anchor block and message queue for the whole run.
+class WindowSystem : public testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        ASSERT_TRUE(hab_ && hmq_) << "the window system did not start";
+    }
+    void TearDown() override {
+        WinDestroyMsgQueue(hmq_);
+        WinTerminate(hab_);
+    }
+
+  private:
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+};
+
+testing::Environment* const windowSystem = testing::AddGlobalTestEnvironment(new WindowSystem);
+
+}  // namespace
+
+ClientState client;
+
+MRESULT testClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    client.seen.push_back(Seen{hwnd, msg, mp1, mp2});
+    if (client.onOther) {
+        MRESULT r = client.onOther(hwnd, msg, mp1, mp2);
+        if (r != reinterpret_cast<MRESULT>(-1)) return r;
+    }
+    switch (msg) {
+        case WM_INITDLG:
+            client.createParam = PVOIDFROMMP(mp2);
+            return MRFROMLONG(FALSE);
+        case WM_TIMER:
+            if (client.onTimer) client.onTimer(hwnd, LONGFROMMP(mp1));
+            return 0;
+        case WM_MEASUREITEM:
+            ++client.measureCalls;
+            return MRFROMLONG(client.itemHeight);
+        case WM_DRAWITEM: {
+            auto* oi = static_cast<POWNERITEM>(PVOIDFROMMP(mp2));
+            LONG fore = GpiQueryColor(oi->hps), back = GpiQueryBackColor(oi->hps);
+            client.draws.push_back(DrawCall{oi->idItem, oi->hItem, oi->rclItem, fore, back, oi->fsState});
+            WinFillRect(oi->hps, &oi->rclItem, back);
+            if (client.drawBitmap && client.bitmap) {
+                POINTL pt{oi->rclItem.xLeft + 2, oi->rclItem.yBottom + (client.itemHeight - 9) / 2};
+                WinDrawBitmap(oi->hps, client.bitmap, nullptr, &pt, CLR_DARKGREEN, back, DBM_NORMAL);
+            }
+            RECTL text = oi->rclItem;
+            text.xLeft += 14;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "item %ld", static_cast<long>(oi->idItem));
+            WinDrawText(oi->hps, -1, buf, &text, fore, back, DT_LEFT | DT_VCENTER);
+            oi->fsState = oi->fsStateOld = FALSE;
+            return MRFROMLONG(TRUE);
+        }
+        case WM_ERASEBACKGROUND:
+            return MRFROMLONG(TRUE);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void PmTest::SetUp() {
+    client = ClientState{};
+    ASSERT_TRUE(WinRegisterClass(1, "PmTestClient", testClientProc, CS_SIZEREDRAW, 0));
+}
+
+void PmTest::TearDown() {
+    os2SetMessageBoxResponder({});
+    for (HWND f : os2TopLevelFrames())
+        WinDestroyWindow(f);
+    // Leave no WM_QUIT or other message behind for the next test.
+    os2RunLoopFor(1);
+    QMSG q;
+    while (os2QuitPosted())
+        WinGetMsg(1, &q, 0, 0, 0);
+    client.onTimer = nullptr;
+    client.onOther = nullptr;
+}
+
+HWND PmTest::loadMain(PVOID param) {
+    frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_MAIN, param);
+    clientHwnd = WinWindowFromID(frame, FID_CLIENT);
+    return frame;
+}

@@ -1,0 +1,142 @@
+// Files, and programs run from tests.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "ovtest.h"
+
+namespace ovtest {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    fs::path file(path);
+    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    chmod(path.c_str(), mode);
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void expectValidDesktopEntry(const std::string& path) {
+    std::string output;
+    EXPECT_EQ(runShell("desktop-file-validate " + shellQuote(path), &output), 0) << path << "\n" << output;
+    EXPECT_EQ(output, "") << path;
+}
+
+RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+    RunResult result;
+    if (argv.empty()) return result;
+    // Output goes through files, so a program that writes much never blocks
+    // on a pipe nobody reads yet. They lie in the runtime folder, the test's
+    // own.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/run-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return result;
+    const std::string outPath = folder + "/out", errPath = folder + "/err", inPath = folder + "/in";
+    if (options.input != nullptr) writeFile(inPath, options.input);
+
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargv;
+    for (std::string& a : args)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(120);
+        const int in = open(options.input != nullptr ? inPath.c_str() : "/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = options.errorsToOutput ? out : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (options.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+        for (const auto& [name, value] : options.setEnv)
+            setenv(name.c_str(), value.c_str(), 1);
+        execvp(cargv[0], cargv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    }
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return result;
+}
+
+int runShell(const std::string& command, std::string* output, bool errorsToo) {
+    std::FILE* pipe = popen((errorsToo ? command + " 2>&1" : command).c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[512];
+    std::string text;
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool haveProgram(const std::string& name) {
+    return runShell("command -v " + shellQuote(name)) == 0;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+    return true;
+}
+
+}  // namespace ovtest
