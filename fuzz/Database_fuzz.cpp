@@ -48,7 +48,7 @@ using Person = std::tuple<std::string, DayNumber, LONG>;  // name, birthday, not
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    home = fuzz::makeSandboxHome("database");
+    home = fuzz::makeSandboxHome("Database");
     // The reader's internal checks report through an assertion box.
     os2SetMessageBoxResponder([](const Os2MessageBoxRecord& box) -> ULONG {
         fuzz::fail("message box \"%s\": %s", box.title.c_str(), box.text.c_str());

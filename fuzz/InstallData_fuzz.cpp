@@ -86,7 +86,7 @@ void uninstall() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    home = fuzz::makeSandboxHome("install_data");
+    home = fuzz::makeSandboxHome("InstallData");
     programFolder = home + "/Orvendel/";
     return 0;
 }
