@@ -16,6 +16,8 @@ packages=(
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
   # run: windows on Wayland desktops without an X server
   qt6-wayland
+  # run: libical, which ovdb loads when it writes a calendar
+  libical3
   # run: the fonts that dialog geometry is measured with
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   # desktop entries, file types and the desktop folder
