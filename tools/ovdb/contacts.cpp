@@ -122,9 +122,12 @@ bool readContactsFile(const std::string& path, const ContactSink& sink, std::str
         }
     }
     ByteSource in(fd);
-    // A byte order mark may come first; vCard files start with BEGIN:VCARD.
+    // A byte order mark may come first; vCard files start with BEGIN:VCARD,
+    // perhaps after empty lines.
     in.skipByteOrderMark();
-    const bool vcard = upper(in.peekText(11)) == "BEGIN:VCARD";
+    const std::string start = in.peekText(256);
+    const size_t text = start.find_first_not_of("\r\n");
+    const bool vcard = text != std::string::npos && upper(start.substr(text, 11)) == "BEGIN:VCARD";
     bool ok;
     if (in.failed()) {
         *error = "cannot read: " + std::string(std::strerror(in.readErrno()));

@@ -64,6 +64,32 @@ TEST(VCardFiles, FromTheStandardsAndFromContactsPrograms) {
         EXPECT_EQ(readFileContacts(fixture(c.file)), c.contacts) << c.file;
 }
 
+// A file is read as vCard when it starts with BEGIN:VCARD (after a byte
+// order mark or empty lines, in any case), otherwise as CSV.
+class ContactsFile : public DatabaseFolder {};
+
+TEST_F(ContactsFile, VCardOrCsvByItsStart) {
+    const struct {
+        const char* text;
+        const char* read;
+    } cases[] = {
+        {"\r\n\r\nbegin:vcard\r\nversion:3.0\r\nfn:Ann\r\nend:vcard\r\n", "3 Ann -\n"},
+        {"\xEF\xBB\xBF"
+         "BEGIN:VCARD\nVERSION:4.0\nFN:Ann\nEND:VCARD\n",
+         "1 Ann -\n"},
+        {"Name,Birthday\nBEGIN:VCARD,--01-01\n", "2 BEGIN:VCARD ?\?\?\?-01-01\n"},
+        {"BEGIN:VCAR\n",
+         "error: not a contacts file: it does not start with BEGIN:VCARD (vCard), and its first line "
+         "is no CSV header with a \"Birthday\" column\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("contacts"), c.text);
+        EXPECT_EQ(readFileContacts(path("contacts")), c.read) << c.text;
+    }
+    EXPECT_EQ(readFileContacts(path("none")), "error: cannot open: No such file or directory\n");
+    EXPECT_EQ(readFileContacts(dir), "error: cannot read: Is a directory\n");
+}
+
 TEST(VCardBirthdays, EveryForm) {
     const struct {
         const char* property;
