@@ -75,6 +75,9 @@ const ClassInfo* findClass(const std::string& name);
 
 // Application and loop
 bool ensureApp();  // creates the QApplication if there is none; false if impossible
+// Creates the QApplication on the display (display.cpp); without one that
+// can be reached it ends the process with one line on standard error.
+void createApplication();
 void wakeLoop();
 bool hasQueue();  // WinCreateMsgQueue was called (and not undone)
 // Dispatches one posted message, or lets Qt handle its events (waiting for

@@ -125,6 +125,15 @@ struct RunResult {
 // waits for it.
 RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
+// Runs a program of the suite that shows windows, as a user would start it
+// from a text console or an ssh session, with no Qt platform asked for
+// (QT_QPA_PLATFORM): without DISPLAY and WAYLAND_DISPLAY, and with an X or
+// a Wayland display that no server answers. Each time it must end at once
+// with status 1, printing nothing on standard output and one line on
+// standard error that begins with name and tells how to run it under
+// xvfb-run. A program that hangs is ended after 60 seconds and fails.
+void expectEndsWithoutDisplay(const std::string& program, const std::string& name);
+
 // Runs a command line with /bin/sh; its exit status (-1 when a signal ended
 // it) and, when output is given, what it printed on standard output and,
 // with errorsToo, on standard error (which otherwise goes where the test's
