@@ -19,6 +19,7 @@ packages=(
   xterm
   # tests: virtual display, window driving, screenshots, clock
   xvfb xauth xdotool imagemagick faketime clang-format
+  locales  # tests: the definitions of the locales that the tests make with localedef
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
 )
 

@@ -33,6 +33,8 @@ inline constexpr const char* kProgramRootVariable = "OVTEST_PROGRAM_ROOT";
 //   config/  XDG_CONFIG_HOME (the profile makes it when it first writes)
 //   data/    XDG_DATA_HOME
 //   run/     XDG_RUNTIME_DIR, private to the user
+// Dates and times follow the C locale (LC_TIME=C, LC_ALL unset), whatever
+// the user's locale is.
 // It starts with a fresh drive state in its home folder (startIn). Made
 // inside the test program's own folder when there is one, else in TMPDIR or
 // /tmp.
@@ -88,6 +90,15 @@ class HomeTest : public testing::Test {
   private:
     std::unique_ptr<TempHome> temp_;
 };
+
+// Locales --------------------------------------------------------------------
+
+// Sets LOCPATH to the folder of the locales that tests of dates and times in
+// the user's own format use: de_DE.UTF-8, fr_FR.UTF-8, en_US.UTF-8 and
+// en_GB.UTF-8, made by the test ovtest_locales (a test program whose tests
+// use them requires the CMake fixture "ovtest_locales"). A TempHome gives
+// LOCPATH back as it was.
+void useTestLocales();
 
 // Files ----------------------------------------------------------------------
 
