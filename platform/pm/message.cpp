@@ -42,7 +42,7 @@ bool ensureApp() {
     // One look on every desktop: the Fusion style, whose metrics the dialog
     // geometry was checked with.
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QApplication::setFont(fontFromName("9.WarpSans"));
+    QApplication::setFont(systemFont());
     QApplication::setQuitOnLastWindowClosed(false);
     return true;
 }

@@ -119,6 +119,7 @@ LONG copyOut(const std::string& text, LONG cchMax, char* buffer);
 
 // Fonts and dialog units
 QFont fontFromName(const char* nameSize);  // "8.Helv" -> a font that looks alike
+QFont systemFont();  // the system's font ("9.WarpSans"): message boxes, and the measure of dialog units
 void dialogUnits(const QFont& font, double* duX, double* duY);
 int dialogPixels(double units, double pixelsPerUnit);  // rounded to the nearest pixel
 
