@@ -63,8 +63,7 @@ std::string commandLine() {
 
 [[noreturn]] void endWithoutDisplay(const std::string& what) {
     std::string line = std::string(program_invocation_short_name) + ": " + what +
-                       "; run it in a desktop session, or on a virtual display: xvfb-run -a " + commandLine() +
-                       "\n";
+                       "; run it in a desktop session, or on a virtual display: xvfb-run -a " + commandLine() + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(nullptr);
     std::_Exit(1);
@@ -82,9 +81,8 @@ struct HeldMessage {
 std::vector<HeldMessage> heldMessages;
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    heldMessages.push_back(HeldMessage{type, context.category ? context.category : "",
-                                       context.file ? context.file : "", context.function ? context.function : "",
-                                       context.line, text});
+    heldMessages.push_back(HeldMessage{type, context.category ? context.category : "", context.file ? context.file : "",
+                                       context.function ? context.function : "", context.line, text});
 }
 
 void passOn(QtMessageHandler handler) {
@@ -111,11 +109,12 @@ void createApplication() {
     const bool chosenHere = !variable("QT_QPA_PLATFORM");
     if (chosenHere) {
         if (!display && !wayland)
-            endWithoutDisplay("there is no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+            endWithoutDisplay(
+                "there is no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         // Each falls back to offscreen, which is then refused below: xcb
         // alone aborts the process when it cannot connect.
-        std::snprintf(platform, sizeof platform, "%s", display ? (wayland ? "xcb;wayland;offscreen" : "xcb;offscreen")
-                                                              : "wayland;offscreen");
+        std::snprintf(platform, sizeof platform, "%s",
+                      display ? (wayland ? "xcb;wayland;offscreen" : "xcb;offscreen") : "wayland;offscreen");
         // An option rather than QT_QPA_PLATFORM, which the programs' own
         // sessions would inherit as if someone had asked for it.
         argv[1] = platformOption;
