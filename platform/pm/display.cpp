@@ -79,20 +79,28 @@ struct HeldMessage {
     QString text;
 };
 std::vector<HeldMessage> heldMessages;
+QtMessageHandler previousHandler = nullptr;
 
-void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    heldMessages.push_back(HeldMessage{type, context.category ? context.category : "", context.file ? context.file : "",
-                                       context.function ? context.function : "", context.line, text});
-}
-
-void passOn(QtMessageHandler handler) {
+void passOn() {
     for (const HeldMessage& m : heldMessages) {
         QMessageLogContext context(m.file.empty() ? nullptr : m.file.c_str(), m.line,
                                    m.function.empty() ? nullptr : m.function.c_str(),
                                    m.category.empty() ? nullptr : m.category.c_str());
-        handler(m.type, context, m.text);
+        previousHandler(m.type, context, m.text);
     }
     heldMessages.clear();
+}
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        // The process ends after this message (a platform asked for that
+        // cannot start): what led to it goes out first.
+        passOn();
+        previousHandler(type, context, text);
+        return;
+    }
+    heldMessages.push_back(HeldMessage{type, context.category ? context.category : "", context.file ? context.file : "",
+                                       context.function ? context.function : "", context.line, text});
 }
 
 }  // namespace
@@ -122,16 +130,16 @@ void createApplication() {
         argc = 3;
     }
 
-    QtMessageHandler previous = qInstallMessageHandler(holdMessage);
+    previousHandler = qInstallMessageHandler(holdMessage);
     new QApplication(argc, argv);
-    qInstallMessageHandler(previous);
+    qInstallMessageHandler(previousHandler);
     if (chosenHere && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         std::string names;
         if (display) names = std::string("DISPLAY=") + display;
         if (wayland) names += std::string(names.empty() ? "" : ", ") + "WAYLAND_DISPLAY=" + wayland;
         endWithoutDisplay("cannot show its windows on the display (" + names + ")");
     }
-    passOn(previous);
+    passOn();
 }
 
 }  // namespace os2pm
