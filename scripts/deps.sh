@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the suite
-# need, when they are missing. Uses sudo when not run as root.
+# Installs the Debian packages that building and running the suite need,
+# when they are missing; with --test also those that only the tests need
+# (scripts/test.sh and scripts/fuzz.sh ask for them, scripts/run.sh does not).
+# Uses sudo when not run as root.
+#
+#   scripts/deps.sh [--test]
 set -euo pipefail
 
 packages=(
@@ -8,6 +12,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
   # run: windows on Wayland desktops without an X server
   qt6-wayland
   # run: the fonts that dialog geometry is measured with
@@ -17,11 +22,26 @@ packages=(
   libglib2.0-bin  # gio: trusts desktop entries; the tests run entries through it
   # a terminal for command sessions
   xterm
-  # tests: virtual display, window driving, screenshots, clock
-  xvfb xauth xdotool imagemagick faketime clang-format
-  locales  # tests: the definitions of the locales that the tests make with localedef
-  libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
+  # a virtual display, for machines without one (run.sh tells how to use it)
+  xvfb xauth
 )
+
+# Only for the tests. Add test-only packages here, one group a line.
+test_packages=(
+  # window driving, screenshots, clock
+  xdotool imagemagick faketime clang-format
+  # the definitions of the locales that the tests make with localedef
+  locales
+  # fuzzing (fuzz/): clang, and its sanitizer and libFuzzer runtimes, which
+  # clang only recommends
+  clang libclang-rt-14-dev
+)
+
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
