@@ -2,7 +2,8 @@
 // temporary home, on a copy of the sample database. Windows are found, seen
 // and driven from outside with xdotool and ImageMagick's import, and closed
 // as a window manager's close button does (WM_DELETE_WINDOW). Screenshots are
-// kept in the build folder (e2e-screenshots) to be looked at.
+// kept in the build folder (e2e-screenshots) to be looked at. Started with
+// no display, both builds say so and end.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -226,6 +227,15 @@ TEST_F(EndToEndTest, BothBuildsEndWithZeroOnSigterm) {
         EXPECT_EQ(exitCode(), 0);
     }
     EXPECT_EQ(readFile(home + "/sample.ov"), database);
+}
+
+// Started from a text console or an ssh session, both builds say in one line
+// that there is no display and how to run them on a virtual one, and end.
+TEST(OVNotifyWithoutDisplay, BothBuildsSaySoInOneLineAndEnd) {
+    for (const char* program : {OVNOTIFY_PROGRAM, OVNOTIFY_BEEP_PROGRAM}) {
+        SCOPED_TRACE(program);
+        ovtest::expectEndsWithoutDisplay(program, "OVNotify");
+    }
 }
 
 }  // namespace
