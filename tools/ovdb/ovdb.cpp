@@ -185,7 +185,7 @@ const char exportUsageText[] =
     "Gregorian calendar began here) it starts on the birthday in 1900. Each\n"
     "event's UID comes from the name and the birthday, so importing a later\n"
     "export again updates the events. OUT.ics is created or replaced in one\n"
-    "step.\n";
+    "step; a database is never replaced by a calendar.\n";
 
 const char autostartUsageText[] =
     "Usage: ovdb autostart FILE\n"

@@ -23,6 +23,9 @@
 // milliseconds to every start of ovdb, and only the export needs it.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <libical/ical.h>
 
 #include <cstdlib>
@@ -217,7 +220,31 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
     return true;
 }
 
+namespace {
+
+// Whether the file at path (where a symbolic link points) is a database: a
+// regular file that starts with the magic. A calendar never does.
+bool holdsDatabase(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    char magic[sizeof DB_MAGIC];
+    const bool isDatabase = ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic) &&
+                            std::memcmp(magic, DB_MAGIC, sizeof magic) == 0;
+    ::close(fd);
+    return isDatabase;
+}
+
+}  // namespace
+
 bool exportCalendar(const std::string& path, const std::string& out, std::string* error) {
+    // "ovdb export a.ov a.ov" (or another database as OUT) would replace
+    // the birthdays with their calendar.
+    if (holdsDatabase(out)) {
+        *error = out + ": is a database, not a calendar; nothing written (give a new file such as birthdays.ics)";
+        return false;
+    }
     std::vector<BirthdayEntry> list;
     if (!readBirthdayList(path, &list, error)) {
         *error = path + ": " + *error;

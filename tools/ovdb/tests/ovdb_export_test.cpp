@@ -204,6 +204,17 @@ TEST_F(OvdbExport, TheFileIsWrittenWholeOrNotAtAll) {
     ASSERT_EQ(stat(path("old.ics").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // A database named as the calendar is left alone, even through a link.
+    const Bytes other = ovtest::database({databaseRecord("Bo", 2448033)});
+    writeFile(path("other.ov"), other);
+    std::filesystem::create_symlink("other.ov", path("link.ics"));
+    EXPECT_FALSE(ovdb::exportCalendar(path("db.ov"), path("link.ics"), &error));
+    EXPECT_EQ(error, path("link.ics") +
+                         ": is a database, not a calendar; nothing written (give a new file such as birthdays.ics)");
+    EXPECT_EQ(readFile(path("other.ov")), other);
+    std::filesystem::remove(path("link.ics"));
+    std::filesystem::remove(path("other.ov"));
+
     EXPECT_FALSE(ovdb::exportCalendar(path("none.ov"), path("x.ics"), &error));
     EXPECT_EQ(error, path("none.ov") + ": cannot open: No such file or directory");
     EXPECT_FALSE(ovdb::exportCalendar(path("db.ov"), path("no/x.ics"), &error));

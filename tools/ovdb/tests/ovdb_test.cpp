@@ -159,6 +159,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"import a missing source", good, {"import", "db.ov", "none.vcf"}, "cannot open"},
         {"import a database", good, {"import", "db.ov", "db.ov"}, "NUL byte"},
         {"export a missing database", "", {"export", "db.ov", "out.ics"}, "db.ov: cannot open"},
+        {"export over the database", good, {"export", "db.ov", "db.ov"}, "db.ov: is a database, not a calendar"},
         {"autostart of no database", "GIF89a", {"autostart", "db.ov"}, "not a database"},
         {"list of the device of zeros", "", {"list", "/dev/zero"}, "/dev/zero: not a database: not a regular file"},
     };
