@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the suite
-# need, when they are missing. Uses sudo when not run as root.
+# need, when they are missing; with --test also those that only the tests
+# need (scripts/test.sh asks for them, scripts/run.sh does not). Uses sudo
+# when not run as root.
+#
+#   scripts/deps.sh [--test]
 set -euo pipefail
 
 packages=(
   # build
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
+  libasound2-dev  # the sound module keeps the ALSA library's complaints off the terminal
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: windows on Wayland desktops without an X server
   qt6-wayland
@@ -21,6 +26,22 @@ packages=(
   xvfb xauth xdotool imagemagick faketime clang-format
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
 )
+
+# Only for the tests. Never for running: installing pipewire-pulse on a
+# desktop can replace the PulseAudio server that the desktop runs.
+test_packages=(
+  # a sound server of the tests' own (PipeWire with its PulseAudio layer and
+  # WirePlumber, on a session bus of its own) and its recorder, parec
+  pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio-utils
+  # sound files of every format the notifier plays, written by sox
+  sox libsox-fmt-base libsox-fmt-mp3
+)
+
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite
-# under a virtual display, then the unit tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing (the test-only packages too), builds, and runs
+# every test: the whole suite under a virtual display, then the unit tests
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh --test
 scripts/build.sh
 
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"

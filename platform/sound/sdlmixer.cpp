@@ -27,9 +27,9 @@
 namespace {
 
 // How long the device stays open after the file's last samples left the
-// mixer: a sound server still holds them (15 to 25 ms measured), and
-// closing the device would drop them. Four times that, as for the tone.
-constexpr std::chrono::milliseconds tail(100);
+// mixer: its buffer and a sound server still hold them, and closing the
+// device would drop them. As for the tone (sdltone.cpp).
+constexpr std::chrono::milliseconds tail(150);
 
 // Guards the playback: the mixer, the music and the closer thread.
 std::mutex playMutex;
@@ -117,8 +117,10 @@ struct ExitStop {
 ULONG startPlayback(const char* path) {
     if (!os2sound::acquireAudio()) return PFERR_NO_DEVICE;
     // 44.1 kHz stereo; SDL converts to whatever the hardware wants. A buffer
-    // of 1024 frames (23 ms) is how quickly a stop takes effect.
-    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    // of 2048 frames (46 ms), as for the tone, so that a busy machine does
+    // not starve a sound server into gaps; it is also how quickly a stop
+    // takes effect.
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 2048, nullptr, 0) != 0) {
         os2sound::noteFailure(Mix_GetError());
         os2sound::releaseAudio();
         return PFERR_NO_DEVICE;

@@ -6,11 +6,16 @@
 // connected between beeps.
 //
 // The tone fades in and out over 5 ms, so it starts and ends without a
-// click. A sound server (PulseAudio, PipeWire) still holds the last 15 to
-// 25 ms when SDL has handed them on, and closing the device drops what the
+// click. A sound server (PulseAudio, PipeWire) still holds the last part of
+// the tone when SDL has handed it on, and closing the device drops what the
 // server holds: the tone would end short and at full amplitude. So the tone
 // is followed by a stretch of silence that the device plays before it is
-// closed, long enough for any server's buffer.
+// closed, long enough for a server's buffers.
+//
+// The device's buffer is 2048 frames (46 ms), twice SDL's usual: with 1024
+// a machine busy on every core starved SDL's feeding of a server into gaps
+// in most beeps, with 2048 in none (measured with PipeWire's PulseAudio
+// layer at a load of 20 on 8 cores). A beep does not need a short latency.
 
 #include <SDL.h>
 
@@ -29,9 +34,12 @@ constexpr int sampleRate = 44100;
 // Peak amplitude: loud enough to be heard, with headroom to spare.
 constexpr double amplitude = 12000.0;
 constexpr ULONG rampSamples = sampleRate * 5 / 1000;
-// The silence after the tone: four times the longest loss measured on a
-// server, and short enough not to be noticed as a wait.
-constexpr ULONG tailSamples = sampleRate / 10;
+constexpr Uint16 bufferFrames = 2048;
+// The silence after the tone. With the buffer above, a server held up to
+// 37 ms of the tone when the device was closed (PipeWire through SDL's
+// pipewire driver; 4 ms through its PulseAudio layer); four times that, and
+// still short enough not to be noticed as a wait.
+constexpr ULONG tailSamples = sampleRate * 150 / 1000;
 // The tone is generated in slices of 250 ms and queued up to a second
 // ahead: an ordinary beep is queued whole, so a busy machine cannot starve
 // the device into a gap, and even a very long beep needs only a small
@@ -113,7 +121,7 @@ int sdlTone(ULONG frequency, ULONG milliseconds) {
     want.freq = sampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 1024;
+    want.samples = bufferFrames;
     SDL_AudioSpec have{};
     // No format changes allowed: SDL converts to whatever the hardware wants.
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
