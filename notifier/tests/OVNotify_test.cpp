@@ -217,7 +217,7 @@ TEST_F(EndToEndTest, UserSeesTheListTogglesOpensSetupAndCloses) {
     EXPECT_EQ(readFile(home + "/sample.ov"), database) << "the database must stay as it was";
 }
 
-TEST_F(EndToEndTest, BothBuildsEndWithZeroOnSigterm) {
+TEST_F(EndToEndTest, BothBuildsStartWithoutSoundLibrariesAndEndWithZeroOnSigterm) {
     for (const char* program : {OVNOTIFY_PROGRAM, OVNOTIFY_BEEP_PROGRAM}) {
         SCOPED_TRACE(program);
         start(program);
@@ -226,6 +226,11 @@ TEST_F(EndToEndTest, BothBuildsEndWithZeroOnSigterm) {
         std::string marks = markSequence(screenshot(window, fs::path(program).parent_path().filename().string()));
         EXPECT_GE(marks.size(), 7u);
         EXPECT_EQ(marks, expectedMarks(marks.size()));
+        // Shown, and nothing sounded yet: no sound library is loaded.
+        std::string maps = readFile("/proc/" + std::to_string(pid) + "/maps");
+        EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos);
+        EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << "SDL is loaded at start";
+        EXPECT_EQ(maps.find("os2sound"), std::string::npos) << "the sound module is loaded at start";
         kill(pid, SIGTERM);
         EXPECT_EQ(exitCode(), 0);
     }
