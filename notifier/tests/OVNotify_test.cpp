@@ -27,6 +27,7 @@
 
 #include "AskToClose.h"
 #include "MarkImage.h"
+#include "WindowIcon.h"
 #include "os2prf.h"
 #include "ovtest.h"
 
@@ -226,11 +227,16 @@ TEST_F(EndToEndTest, BothBuildsStartWithoutSoundLibrariesAndEndWithZeroOnSigterm
         std::string marks = markSequence(screenshot(window, fs::path(program).parent_path().filename().string()));
         EXPECT_GE(marks.size(), 7u);
         EXPECT_EQ(marks, expectedMarks(marks.size()));
-        // Shown, and nothing sounded yet: no sound library is loaded.
+        EXPECT_GT(windowIconWidth(window), 0) << "no icon";
+        // Shown with its icon, and nothing sounded yet: no sound library is
+        // loaded.
         std::string maps = readFile("/proc/" + std::to_string(pid) + "/maps");
         EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos);
         EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << "SDL is loaded at start";
         EXPECT_EQ(maps.find("os2sound"), std::string::npos) << "the sound module is loaded at start";
+        // The icon is read as the PNG it is, without asking every image
+        // plugin (jpeg, gif, ico, ...) whether it is theirs.
+        EXPECT_EQ(maps.find("/imageformats/"), std::string::npos) << "an image plugin is loaded";
         kill(pid, SIGTERM);
         EXPECT_EQ(exitCode(), 0);
     }
