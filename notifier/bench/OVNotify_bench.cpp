@@ -1,6 +1,8 @@
 // Start-up cost of OVNotify (both builds) beside a minimal Qt widgets window
-// (and the same window showing a list of texts), measured in the same run on
-// the X display given by DISPLAY (run it under xvfb-run):
+// and the same window showing a list of twenty texts, measured in the same
+// run on the X display given by DISPLAY (run it under xvfb-run). The window
+// with the list is the fair floor: any window that shows text pays for
+// fonts. Measured:
 //
 // - time from starting the process to its first paint: the moment the
 //   window's light grey background (RGB 204, 204, 204) shows on the display,
@@ -11,7 +13,10 @@
 // with its window shown normally and no notification day enabled, so no
 // notification (and no beep) falls into the measurement. The programs are
 // started in turn, round after round; each benchmark reports its medians and
-// their ratios to the minimal window's.
+// their ratios to the minimal window's (_vs_minimal) and to the window with
+// the list (_vs_list).
+//
+//   xvfb-run -a build/bench/notifier_startup_bench
 
 // Before Xlib, whose macros clash with names in GoogleTest.
 #include "ovtest.h"
@@ -166,7 +171,8 @@ Result medianOf(const std::vector<Result>& rs) {
 }
 
 // Reports program i's samples: the iteration times are its start-to-paint
-// times; the counters are medians, and ratios to the minimal window's.
+// times; the counters are medians, and ratios to the minimal window's and
+// to the window with the list.
 void report(benchmark::State& state, size_t i) {
     if (!sampleError.empty()) {
         state.SkipWithError(sampleError.c_str());
@@ -175,12 +181,22 @@ void report(benchmark::State& state, size_t i) {
     size_t k = 0;
     for (auto _ : state)
         state.SetIterationTime(samples[i][k++ % samples[i].size()].firstPaintMs / 1000.0);
-    Result mine = medianOf(samples[i]), minimal = medianOf(samples[0]);
+    Result mine = medianOf(samples[i]), minimal = medianOf(samples[0]), list = medianOf(samples[1]);
     state.counters["paint_median_ms"] = mine.firstPaintMs;
+    // The fastest start: what the program itself costs, with the least of
+    // a busy machine's share in it.
+    double fastest = samples[i].front().firstPaintMs;
+    for (const Result& r : samples[i])
+        fastest = std::min(fastest, r.firstPaintMs);
+    state.counters["paint_min_ms"] = fastest;
     state.counters["rss_median_MiB"] = mine.rssKiB / 1024.0;
     if (i != 0) {
         state.counters["paint_vs_minimal"] = mine.firstPaintMs / minimal.firstPaintMs;
         state.counters["rss_vs_minimal"] = mine.rssKiB / minimal.rssKiB;
+    }
+    if (i > 1) {
+        state.counters["paint_vs_list"] = mine.firstPaintMs / list.firstPaintMs;
+        state.counters["rss_vs_list"] = mine.rssKiB / list.rssKiB;
     }
 }
 
