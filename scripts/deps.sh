@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the suite
-# need, when they are missing; with --test also those that only the tests
-# need (scripts/test.sh asks for them, scripts/run.sh does not). Uses sudo
-# when not run as root.
+# Installs the Debian packages that building and running the suite need,
+# when they are missing; with --test also those that only the tests need
+# (scripts/test.sh and scripts/fuzz.sh ask for them, scripts/run.sh does not).
+# Uses sudo when not run as root.
 #
 #   scripts/deps.sh [--test]
 set -euo pipefail
@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
   libasound2-dev  # the sound module keeps the ALSA library's complaints off the terminal
   libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
   # run: windows on Wayland desktops without an X server
   qt6-wayland
   # run: the fonts that dialog geometry is measured with
@@ -22,14 +23,19 @@ packages=(
   libglib2.0-bin  # gio: trusts desktop entries; the tests run entries through it
   # a terminal for command sessions
   xterm
-  # tests: virtual display, window driving, screenshots, clock
-  xvfb xauth xdotool imagemagick faketime clang-format
-  libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
+  # a virtual display, for machines without one (run.sh tells how to use it)
+  xvfb xauth
 )
 
-# Only for the tests. Never for running: installing pipewire-pulse on a
-# desktop can replace the PulseAudio server that the desktop runs.
+# Only for the tests. Add test-only packages here, one group a line. Never
+# for running: installing pipewire-pulse on a desktop can replace the
+# PulseAudio server that the desktop runs.
 test_packages=(
+  # window driving, screenshots, clock
+  xdotool imagemagick faketime clang-format
+  # fuzzing (fuzz/): clang, and its sanitizer and libFuzzer runtimes, which
+  # clang only recommends
+  clang libclang-rt-14-dev
   # a sound server of the tests' own (PipeWire with its PulseAudio layer and
   # WirePlumber, on a session bus of its own) and its recorder, parec
   pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio-utils

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (the test-only packages too), builds, and runs
-# every test: the whole suite under a virtual display, then the unit tests
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# every test: the whole suite under a virtual display, the unit tests again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz
+# target for a short while (a crash fails the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
@@ -21,3 +22,6 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE e2e
+
+echo "== fuzz targets, 20 seconds each"
+scripts/fuzz.sh all 20

@@ -1,6 +1,6 @@
 # ov_add_resources(<target> <script>...)
 #
-# Compiles the resource scripts (format: see rc/os2rc.cpp) into the target
+# Compiles the resource scripts (format: see rc/os2rc_compiler.h) into the target
 # with os2rc, and links the window system. A mistake in a script fails the
 # build with "script:line: error: ...". Images and headers that a script
 # names are dependencies: changing one rebuilds the resources.

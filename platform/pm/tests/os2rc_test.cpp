@@ -56,9 +56,48 @@ TEST_F(RcTest, GoodScriptCompiles) {
     EXPECT_NE(code.find("caf\\202"), std::string::npos);  // é as code page 437 byte 0x82
 }
 
+// Every field takes the whole range of its type, and a file of exactly the
+// size limit is read.
+TEST_F(RcTest, ValuesAtTheEdgesOfTheirRangesCompile) {
+    const std::string xpm = "/* XPM */\n";
+    write("limit.xpm", xpm + std::string(1024 * 1024 - xpm.size(), ' '));
+    RcRun r = compile(
+        "DEFINE BIG 0x7fffffffffffffff\n"
+        "DEFINE SMALL -0x7fffffffffffffff + -1\n"
+        "DEFINE BACK BIG + SMALL\n"
+        "POINTER 4294967295 \"limit.xpm\"\n"
+        "BITMAP 4294967295 1 1\n  \"X\"\nEND\n"
+        "DIALOG 2147483647 \"T\" -2147483648 2147483647 2147483647 0 0xFFFFFFFF\n"
+        "  FCF 0xFFFFFFFF\n"
+        "  CLIENT \"C\" 0 0 2147483647 2147483647 BACK + 1\n"
+        "  CONTROL WC_BUTTON -2147483648 \"a\" 2147483647 -2147483648 0 0 0\n"
+        "  CONTROL WC_BUTTON 2147483647 \"b\" 0 0 1 1\n"
+        "END\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream in(dir + "/out.cpp");
+    std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(code.find("{2147483647ul, {\"WC_FRAME\", 2147483647, \"T\", -2147483648, 2147483647, 2147483647, 0, "
+                        "0xfffffffful"),
+              std::string::npos)
+        << code.substr(0, 2000);
+    EXPECT_NE(code.find("{\"WC_BUTTON\", -2147483648, \"a\", 2147483647, -2147483648, 0, 0, 0x0ul"), std::string::npos);
+    // The C++ compiler takes the generated source.
+    std::string cxx = std::string("'") + OS2RC_CXX + "' -std=c++20 -fsyntax-only -I'" + OS2RC_INCLUDE + "' -I'" +
+                      OS2RC_RESDATA + "' '" + dir + "/out.cpp' 2>&1";
+    FILE* p = popen(cxx.c_str(), "r");
+    std::string diagnostics;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p))
+        diagnostics += buf;
+    EXPECT_EQ(p ? pclose(p) : -1, 0) << diagnostics;
+}
+
 TEST_F(RcTest, MistakesFailWithFileAndLine) {
     write("i.xpm", "/* XPM */\n");
     write("bad.png", "not an image");
+    const std::string xpm = "/* XPM */\n";
+    write("big.xpm", xpm + std::string(1024 * 1024 + 1 - xpm.size(), ' '));
+    write("big.h", std::string(1024 * 1024 + 1, '\n'));
     struct Case {
         const char* script;
         int line;
@@ -84,6 +123,31 @@ TEST_F(RcTest, MistakesFailWithFileAndLine) {
         {"DIALOG 1 \"T\" 0 0 10 10\n  PRESPARAM PP_FONTNAMESIZE \"Helv\"\nEND\n", 2, "not of the form"},
         {"STRINGTABLE\n  1 \"\xE2\x82\xAC\"\nEND\n", 2, "no code page 437 form"},
         {"STRINGTABLE\n  1 \"open\nEND\n", 2, "closing quote"},
+        // Values: a sum beyond 64 bits, and values beyond the field they fill.
+        {"DEFINE A 0x7fffffffffffffff+1\n", 1, "the sum 9223372036854775807 + 1 overflows"},
+        {"DEFINE A -0x7fffffffffffffff\nDEFINE B A + -2\n", 2, "overflows"},
+        {"DEFINE A 0x7fffffffffffffff\nDIALOG 1 \"T\" 0 0 10 10 A+A\nEND\n", 2, "overflows"},
+        {"DIALOG 4294967297 \"T\" 0 0 10 10\nEND\n", 1, "dialog id 4294967297 is out of range (0 to 2147483647)"},
+        {"DIALOG -1 \"T\" 0 0 10 10\nEND\n", 1, "dialog id -1 is out of range"},
+        {"DIALOG 2147483648 \"T\" 0 0 10 10\nEND\n", 1, "dialog id 2147483648 is out of range"},
+        {"DIALOG 1 \"T\" 0 0 99999999999999 10\nEND\n", 1, "cx 99999999999999 is out of range (0 to 2147483647)"},
+        {"DIALOG 1 \"T\" 0 0 10 -1\nEND\n", 1, "cy -1 is out of range"},
+        {"DIALOG 1 \"T\" -2147483649 0 10 10\nEND\n", 1, "x -2147483649 is out of range"},
+        {"DIALOG 1 \"T\" 0 0 10 10 0x100000000\nEND\n", 1, "style 4294967296 is out of range"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  FCF -1\nEND\n", 2, "frame-creation flags -1 is out of range"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  CLIENT \"C\" 0 0 10 4294967296\nEND\n", 2, "cy 4294967296 is out of range"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_BUTTON 2147483648 \"a\" 1 1 1 1\nEND\n", 2,
+         "id 2147483648 is out of range (-2147483648 to 2147483647)"},
+        {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_BUTTON 5 \"a\" 1 3000000000 1 1\nEND\n", 2,
+         "y 3000000000 is out of range"},
+        {"POINTER 4294967296 \"i.xpm\"\n", 1, "pointer id 4294967296 is out of range"},
+        {"BITMAP -1 1 1\n  \"X\"\nEND\n", 1, "bitmap id -1 is out of range"},
+        // Files: only regular files, and none larger than 1 MiB.
+        {"POINTER 1 \"/dev/zero\"\n", 1, "the image file \"/dev/zero\" is not a regular file"},
+        {"INCLUDE \"/dev/zero\"\n", 1, "the included file \"/dev/zero\" is not a regular file"},
+        {"POINTER 1 \".\"\n", 1, "is not a regular file"},
+        {"POINTER 1 \"big.xpm\"\n", 1, "the image file \"big.xpm\" is larger than 1048576 bytes"},
+        {"INCLUDE \"big.h\"\n", 1, "the included file \"big.h\" is larger than 1048576 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

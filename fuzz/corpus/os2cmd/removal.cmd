@@ -1,0 +1,13 @@
+@ECHO OFF
+CD \
+ECHO The remaining files in your Orvendel installation will now be removed.
+PAUSE
+ECHO ÿ
+ECHO Deleting Install.exe:
+DEL C:\Orvendel\Install.exe
+ECHO Removing directory C:\Orvendel\:
+RD C:\Orvendel
+ECHO ÿ
+ECHO Thank you for trying Orvendel!
+ECHO A SYS1816 error follows; this is normal.
+DEL \FUZZ.CMD

@@ -1,0 +1,4 @@
+@ECHO in FUZZ
+DEL GONE.TXT
+FUZZ.CMD
+after the end
