@@ -15,9 +15,9 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -254,7 +254,7 @@ TEST_F(EndToEndTest, BothBuildsStartWithoutSoundLibrariesAndEndWithZeroOnSigterm
 struct NoSoundCase {
     const char* name;
     const char* program;
-    bool alone;  // the program copied into a folder of its own, without its sound module
+    bool alone;          // the program copied into a folder of its own, without its sound module
     const char* reason;  // what the line says after "OVNotify: no sound: "
 };
 

@@ -12,8 +12,8 @@ long windowIconWidth(unsigned long window) {
     unsigned char* data = nullptr;
     long width = 0;
     // Images of width, height and pixels, one after the other.
-    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
         type == XA_CARDINAL && format == 32 && count == 2)
         width = reinterpret_cast<long*>(data)[0];
     if (data) XFree(data);

@@ -8,17 +8,21 @@
 
 namespace {
 
-const Os2SoundModule table = {
-    OS2_SOUND_MODULE_VERSION,
-    os2sound::sdlTone,
 #ifdef OS2_SOUND_MIXER
-    os2sound::sdlPlay,
-    os2sound::sdlStop,
+constexpr auto play = os2sound::sdlPlay;
+constexpr auto stop = os2sound::sdlStop;
 #else
-    nullptr,
-    nullptr,
+// Without sound files.
+constexpr ULONG (*play)(const char*) = nullptr;
+constexpr void (*stop)() = nullptr;
 #endif
-    os2sound::lastFailure,
+
+const Os2SoundModule table = {
+    .version = OS2_SOUND_MODULE_VERSION,
+    .tone = os2sound::sdlTone,
+    .play = play,
+    .stop = stop,
+    .lastError = os2sound::lastFailure,
 };
 
 }  // namespace

@@ -214,7 +214,8 @@ SoundServer::SoundServer() {
         return;
     }
     folder_ = runtime;
-    for (const char* program : {"dbus-run-session", "pipewire", "pw-cli", "pipewire-pulse", "wireplumber", "pactl", "parec"})
+    for (const char* program :
+         {"dbus-run-session", "pipewire", "pw-cli", "pipewire-pulse", "wireplumber", "pactl", "parec"})
         if (!haveProgram(program)) {
             problem_ = std::string(program) + " is not installed (scripts/deps.sh --test installs it)";
             return;
@@ -259,8 +260,8 @@ bool SoundServer::startRecording() {
     // Not the last recording's file: its size would pass for this one's.
     std::error_code error;
     std::filesystem::remove(file, error);
-    recorder_ = startInBackground({"parec", "--device=ovtest.monitor", "--format=s16le", "--rate=44100",
-                                   "--channels=2", "--raw", "--latency-msec=40"},
+    recorder_ = startInBackground({"parec", "--device=ovtest.monitor", "--format=s16le", "--rate=44100", "--channels=2",
+                                   "--raw", "--latency-msec=40"},
                                   file, false);
     // Recording: the monitor delivers silence while nothing plays.
     return waitFor([&] { return std::filesystem::file_size(file, error) >= sampleRate / 10 * 4 && !error; }, 5000);
@@ -278,8 +279,7 @@ std::vector<std::int16_t> SoundServer::stopRecording() {
 }
 
 bool SoundServer::connected(pid_t pid) const {
-    return pactl("list clients").find("application.process.id = \"" + std::to_string(pid) + "\"") !=
-           std::string::npos;
+    return pactl("list clients").find("application.process.id = \"" + std::to_string(pid) + "\"") != std::string::npos;
 }
 
 void writeWav(const std::string& path, double frequency, int milliseconds) {

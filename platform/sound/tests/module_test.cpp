@@ -43,22 +43,28 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, FindModuleTest,
     testing::Values(
         // The distribution folder and a program directory the installer filled.
-        Layout{"beside", {"Orvendel/OVNotify", "Orvendel/os2sound_mm.so"}, "Orvendel/OVNotify",
-               "Orvendel/os2sound_mm.so"},
+        Layout{
+            "beside", {"Orvendel/OVNotify", "Orvendel/os2sound_mm.so"}, "Orvendel/OVNotify", "Orvendel/os2sound_mm.so"},
         // An installed prefix; the build tree's bin/ and tests/.
-        Layout{"prefix", {"usr/bin/OVNotify", "usr/lib/orvendel/os2sound_mm.so"}, "usr/bin/OVNotify",
+        Layout{"prefix",
+               {"usr/bin/OVNotify", "usr/lib/orvendel/os2sound_mm.so"},
+               "usr/bin/OVNotify",
                "usr/bin/../lib/orvendel/os2sound_mm.so"},
         // The build tree's beep-only notifier, in bin/beep-only.
-        Layout{"buildTreeBeepOnly", {"build/bin/beep-only/OVNotify", "build/lib/orvendel/os2sound_mm.so"},
-               "build/bin/beep-only/OVNotify", "build/bin/beep-only/../../lib/orvendel/os2sound_mm.so"},
+        Layout{"buildTreeBeepOnly",
+               {"build/bin/beep-only/OVNotify", "build/lib/orvendel/os2sound_mm.so"},
+               "build/bin/beep-only/OVNotify",
+               "build/bin/beep-only/../../lib/orvendel/os2sound_mm.so"},
         Layout{"besideWins",
                {"usr/bin/OVNotify", "usr/bin/os2sound_mm.so", "usr/lib/orvendel/os2sound_mm.so"},
-               "usr/bin/OVNotify", "usr/bin/os2sound_mm.so"},
+               "usr/bin/OVNotify",
+               "usr/bin/os2sound_mm.so"},
         // Another module, or the right one elsewhere, is not it.
         Layout{"none",
                {"usr/bin/OVNotify", "usr/bin/os2sound_beep.so", "usr/lib/os2sound_mm.so",
                 "usr/lib/orvendel/sub/os2sound_mm.so"},
-               "usr/bin/OVNotify", ""}),
+               "usr/bin/OVNotify",
+               ""}),
     [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 // The shared objects this process has mapped whose names hold the text.
