@@ -299,19 +299,14 @@ TEST_P(NoSoundTest, TerminalShowsOneLineAndTheProgramGoesOn) {
         fs::copy_file(c.program, program);
         fs::permissions(program, fs::perms::owner_all);
     }
-    const std::string errors = home + "/errors.txt";
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || dup2(err, 2) < 0 || chdir(home.c_str()) != 0) _exit(127);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("ALSA_CONFIG_PATH", (home + "/alsa.conf").c_str(), 1);
-        unsetenv("SDL_AUDIODRIVER");
-        unsetenv("PULSE_SERVER");
-        execl(program.c_str(), program.c_str(), "people.ov", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("PULSE_SERVER");
+    ovtest::RunOptions options;
+    options.folder = home;
+    options.setEnv = {{"QT_QPA_PLATFORM", "offscreen"}, {"ALSA_CONFIG_PATH", home + "/alsa.conf"}};
+    pid = ovtest::startProgram({program, "people.ov"}, home + "/out.txt", options);
+    ASSERT_GT(pid, 0);
+    const std::string errors = home + "/out.txt.err";
     // The line comes with the first check, at once; anything else the sound
     // libraries say comes before it or soon after.
     EXPECT_TRUE(ovtest::waitFor([&] { return readFile(errors).find('\n') != std::string::npos; }, 10s))

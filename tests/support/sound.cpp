@@ -3,11 +3,7 @@
 
 #include "ovtest_sound.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -157,47 +153,6 @@ std::vector<Tone> soundsIn(const std::vector<std::int16_t>& samples, int gapMs) 
 
 namespace {
 
-// Starts a program in the background with its output into the file; in a
-// process group of its own when newGroup is set, so that everything it
-// starts can be ended with it.
-pid_t startInBackground(const std::vector<std::string>& argv, const std::string& output, bool newGroup) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> cargv;
-    for (std::string& a : args)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (newGroup) setsid();
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        if (!newGroup) {
-            const int err = open((output + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-        } else {
-            dup2(out, 2);
-        }
-        execvp(cargv[0], cargv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Ends the process (with its group when it leads one) and waits for it.
-void endProcess(pid_t pid, bool group) {
-    if (pid <= 0) return;
-    kill(group ? -pid : pid, SIGTERM);
-    int status = 0;
-    if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000)) {
-        kill(group ? -pid : pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    if (group) kill(-pid, SIGKILL);  // anything of the group that is left
-}
-
 std::string pactl(const std::string& arguments, int* status = nullptr) {
     std::string output;
     int rc = runShell("pactl " + arguments, &output, false);
@@ -229,11 +184,13 @@ SoundServer::SoundServer() {
     }
     // PipeWire first: its PulseAudio layer and WirePlumber are clients of
     // it, and the layer stays broken when it starts too early.
-    server_ = startInBackground({"dbus-run-session", "--", "sh", "-c",
-                                 "pipewire & "
-                                 "for i in $(seq 200); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.05; done; "
-                                 "wireplumber & pipewire-pulse & wait"},
-                                folder_ + "/soundserver.log", true);
+    RunOptions together;
+    together.errorsToOutput = true;
+    server_ = startProgram({"dbus-run-session", "--", "sh", "-c",
+                            "pipewire & "
+                            "for i in $(seq 200); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.05; done; "
+                            "wireplumber & pipewire-pulse & wait"},
+                           folder_ + "/soundserver.log", together, true);
     for (const auto& [variable, value] : saved)
         setenv(variable, value.c_str(), 1);
 
@@ -250,8 +207,8 @@ SoundServer::SoundServer() {
 }
 
 SoundServer::~SoundServer() {
-    endProcess(recorder_, false);
-    endProcess(server_, true);
+    endProgram(recorder_);
+    endProgram(server_, true);
 }
 
 bool SoundServer::startRecording() {
@@ -260,15 +217,15 @@ bool SoundServer::startRecording() {
     // Not the last recording's file: its size would pass for this one's.
     std::error_code error;
     std::filesystem::remove(file, error);
-    recorder_ = startInBackground({"parec", "--device=ovtest.monitor", "--format=s16le", "--rate=44100", "--channels=2",
-                                   "--raw", "--latency-msec=40"},
-                                  file, false);
+    recorder_ = startProgram({"parec", "--device=ovtest.monitor", "--format=s16le", "--rate=44100", "--channels=2",
+                              "--raw", "--latency-msec=40"},
+                             file);
     // Recording: the monitor delivers silence while nothing plays.
     return waitFor([&] { return std::filesystem::file_size(file, error) >= sampleRate / 10 * 4 && !error; }, 5000);
 }
 
 std::vector<std::int16_t> SoundServer::stopRecording() {
-    endProcess(recorder_, false);
+    endProgram(recorder_);
     recorder_ = -1;
     std::ifstream in(folder_ + "/ovtest-monitor.raw", std::ios::binary);
     std::vector<std::int16_t> samples;
