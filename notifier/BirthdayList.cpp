@@ -16,14 +16,20 @@ inline unsigned foldCase(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
-// The day number of the next occurrence, today or later, of a birthday on
-// the given month and day, seen from today's date.
-DayNumber nextOccurrence(LONG month, LONG day, LONG todayMonth, LONG todayDay, LONG todayYear) {
-    LONG year = todayYear;
-    if (todayMonth > month || (todayMonth == month && todayDay > day)) year += 1;
-    // Born on 29 February: the birthday falls on 1 March in a common year.
+// The day of the birthday in the given year. Born on 29 February: 1 March
+// in a common year.
+DayNumber birthdayIn(LONG month, LONG day, LONG year) {
     if (month == 2 && day == 29 && !isGregorianLeapYear(year)) return dateToDayNumber(3, 1, year);
     return dateToDayNumber(month, day, year);
+}
+
+// The day number of the next occurrence, today or later, of a birthday on
+// the given month and day: this year's, unless that has passed. The day
+// itself is compared, so that someone born on 29 February has their
+// birthday on 1 March of a common year, as the daily roll counts it.
+DayNumber nextOccurrence(LONG month, LONG day, DayNumber today, LONG todayYear) {
+    const DayNumber thisYear = birthdayIn(month, day, todayYear);
+    return thisYear >= today ? thisYear : birthdayIn(month, day, todayYear + 1);
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ void recomputeBirthdayList(BirthdayEntry* list, LONG count) {
         entry.month = static_cast<SHORT>(month);
         entry.day = static_cast<SHORT>(day);
         entry.year = static_cast<SHORT>(year);
-        const DayNumber next = nextOccurrence(month, day, todayMonth, todayDay, todayYear);
+        const DayNumber next = nextOccurrence(month, day, today, todayYear);
         entry.daysUntil = static_cast<LONG>(next - today);
         if (entry.daysUntil < 0) reportAssertion(691, REPORT_SOURCE);
     }

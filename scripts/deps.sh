@@ -33,6 +33,8 @@ packages=(
 test_packages=(
   # window driving, screenshots, clock
   xdotool imagemagick faketime clang-format
+  # the definitions of the locales that the tests make with localedef
+  locales
   # fuzzing (fuzz/): clang, and its sanitizer and libFuzzer runtimes, which
   # clang only recommends
   clang libclang-rt-14-dev

@@ -10,6 +10,7 @@
 // and icons, starts the installer through its entry as a desktop does (gio
 // launch), uninstalls, and checks that the folder is gone and the user's own
 // ~/My untouched. Screenshots of the windows go to OV_SCREENSHOT_DIR.
+// Started with no display, the installer says so and ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -580,6 +581,12 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     for (const char* name : {"Readme.txt", "sample.ov", "Install.dat", "letter.txt"})
         EXPECT_EQ(readFile(home / "My" / name), "the user's own " + std::string(name) + "\n") << name;
     expectNothingOfTheSuiteLeft();
+}
+
+// Started where there is no display, the installer says so in one line and
+// ends, instead of waiting on an invisible screen.
+TEST(InstallWithoutDisplay, SaysSoInOneLineAndEnds) {
+    ovtest::expectEndsWithoutDisplay(OV_DIST_DIR "/Install", "Install");
 }
 
 }  // namespace

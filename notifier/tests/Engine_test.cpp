@@ -498,8 +498,7 @@ class EngineYearLengthTest : public EngineTest, public ::testing::WithParamInter
 
 // A person whose birthday was yesterday, rolled at midnight. The list is
 // computed two days before and rolled onto the birthday first: born on
-// 29 February, a common year's birthday is 1 March, which a recompute on
-// that day already counts to the next year.
+// 29 February, a common year's birthday is 1 March.
 TEST_P(EngineYearLengthTest, RollAddsTheLengthOfTheYearAhead) {
     const YearLengthCase& c = GetParam();
     settings.notificationEnabled = 0;
@@ -537,12 +536,28 @@ INSTANTIATE_TEST_SUITE_P(
         return s;
     });
 
+// Born on 29 February: in a common year the birthday is 1 March, whether
+// the notifier ran over midnight or was started that day; the day after,
+// the next birthday is the leap day of 2024.
+TEST_F(EngineTest, LeapDayBirthdayIsAnnouncedOnFirstMarchOfACommonYear) {
+    add("Pat", 2, 29, 1988);
+    start(Date{2023, 2, 28}, 9, 0);
+    at(Date{2023, 3, 1}, 9, 0);
+    at(Date{2023, 3, 2}, 9, 0);
+    EXPECT_EQ(person("Pat").daysUntil, 364);
+    EXPECT_EQ(events, (Events{"box Tomorrow is Pat's birthday!!", "box Today is Pat's birthday!!!"}));
+
+    events.clear();
+    restoreEngineStartState();
+    start(Date{2023, 3, 1}, 9, 0);
+    EXPECT_EQ(person("Pat").daysUntil, 0);
+    EXPECT_EQ(events, Events{"box Today is Pat's birthday!!!"});
+}
+
 // Everyone born on one day of the year each, rolled day by day through
 // three years with a leap year: after every roll the list agrees with a
 // full recompute, the list box stays ascending, and the array is never
-// re-sorted. The one difference: on 1 March of a common year the roll
-// reaches the birthday of those born on 29 February (0 days), while a
-// recompute on that day already counts to the next one.
+// re-sorted.
 TEST_F(EngineTest, RollAgreesWithRecomputeEveryDayOfThreeYears) {
     settings.notificationEnabled = 0;
     for (DayNumber n = dateToDayNumber(1, 1, 2000); n <= dateToDayNumber(12, 31, 2000); ++n) {
@@ -557,10 +572,7 @@ TEST_F(EngineTest, RollAgreesWithRecomputeEveryDayOfThreeYears) {
         Date today = dateOf(n);
         at(today, 0, 1);
         ASSERT_EQ(lastDayNumber, n);
-        std::map<std::string, LONG> expected = recomputedDays();
-        const bool leapYear = today.year % 4 == 0 && (today.year % 100 != 0 || today.year % 400 == 0);
-        if (today.month == 3 && today.day == 1 && !leapYear) expected["P0229"] = 0;
-        ASSERT_EQ(currentDays(), expected) << today.year << "-" << today.month << "-" << today.day;
+        ASSERT_EQ(currentDays(), recomputedDays()) << today.year << "-" << today.month << "-" << today.day;
         ASSERT_NO_FATAL_FAILURE(expectListBoxAscending());
     }
     EXPECT_EQ(arrayNames(), arrayBefore);

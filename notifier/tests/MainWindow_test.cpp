@@ -4,6 +4,7 @@
 // switching all notification off and on.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2gpi.h"
+#include "ovtest_database.h"
 
 namespace {
 
@@ -201,6 +203,37 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
     }
     // The long name runs into the gap unless it is cut off there.
     EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - 3);
+}
+
+// The widest date text, day-month-year with "-" and a four-digit year,
+// fits its column whole: it ends where its font says, short of the item's
+// right edge.
+TEST_F(MainWindowTest, WidestDateTextFitsItsColumn) {
+    os2SetClock(2027, 2, 28, 6, 0);
+    setProfile("PM_National", "iDate", "1");
+    setProfile("PM_National", "sDate", "-");
+    writeFile(home + "/leap.ov",
+              ovtest::database({ovtest::databaseRecord("Tobias Lindqvist", dateToDayNumber(2, 29, 2000), 1)}));
+    std::string text;
+    QImage items;
+    QFont font;
+    LONG itemHeight = 0;
+    int rc = runNotifier({home + "/leap.ov"}, [&](HWND) {
+        char buffer[DATE_COLUMN_MAX];
+        text = birthdayDateText(buffer, &mainWindow.list[0], &mainWindow.settings);
+        items = grabItems();
+        font = listWidget()->font();
+        itemHeight = mainWindow.itemHeight;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(text, "29-02-2000  (tomorrow)");
+    ASSERT_FALSE(items.isNull());
+    const int w = items.width();
+    const int width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
+    EXPECT_LE(3 * w / 5 + width, w - 2) << "the column is " << w - 3 * w / 5 << " pixels wide";
+    const int end = firstTextColumn(items, 0, itemHeight, 3 * w / 5, w, true);
+    EXPECT_GE(end, 3 * w / 5 + width - 3) << "the text is cut off";
+    EXPECT_LT(end, w - 2);
 }
 
 TEST_F(MainWindowTest, DoubleClickAndEnterToggleThePerson) {

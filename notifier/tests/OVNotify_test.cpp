@@ -2,9 +2,10 @@
 // temporary home, on a copy of the sample database. Windows are found, seen
 // and driven from outside with xdotool and ImageMagick's import, and closed
 // as a window manager's close button does (WM_DELETE_WINDOW). Screenshots are
-// kept in the build folder (e2e-screenshots) to be looked at. Without a
-// display, on Qt's offscreen platform: what a user sees on the terminal when
-// a notification sounds and there is no sound.
+// kept in the build folder (e2e-screenshots) to be looked at. Started with
+// no display, both builds say so and end. Without a display, on Qt's
+// offscreen platform: what a user sees on the terminal when a notification
+// sounds and there is no sound.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -332,5 +333,14 @@ INSTANTIATE_TEST_SUITE_P(
                     NoSoundCase{"beepOnly", OVNOTIFY_BEEP_PROGRAM, false, "Couldn't open audio device"},
                     NoSoundCase{"withoutItsModule", OVNOTIFY_PROGRAM, true, "os2sound_mm.so is neither beside"}),
     [](const testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
+
+// Started from a text console or an ssh session, both builds say in one line
+// that there is no display and how to run them on a virtual one, and end.
+TEST(OVNotifyWithoutDisplay, BothBuildsSaySoInOneLineAndEnd) {
+    for (const char* program : {OVNOTIFY_PROGRAM, OVNOTIFY_BEEP_PROGRAM}) {
+        SCOPED_TRACE(program);
+        ovtest::expectEndsWithoutDisplay(program, "OVNotify");
+    }
+}
 
 }  // namespace

@@ -149,6 +149,36 @@ TEST_F(SettingsTest, NationalFormats) {
     }
 }
 
+// Without "PM_National" in the profile the formats are the user's locale's;
+// a value in the profile still wins.
+TEST_F(SettingsTest, NationalFormatsOfTheUsersLocale) {
+    struct Case {
+        const char* locale;
+        LONG iDate;
+        CHAR sDate;
+        LONG iTime;
+        CHAR sTime;
+    } cases[] = {
+        {"de_DE.UTF-8", 1, '.', 1, ':'}, {"fr_FR.UTF-8", 1, '/', 1, ':'}, {"en_US.UTF-8", 0, '/', 0, ':'},
+        {"en_GB.UTF-8", 1, '/', 1, ':'}, {"C", 2, '/', 1, ':'},
+    };
+    ovtest::useTestLocales();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        setenv("LC_TIME", c.locale, 1);
+        loadSettings(&settings);
+        EXPECT_EQ(settings.iDate, c.iDate);
+        EXPECT_EQ(settings.sDate, c.sDate);
+        EXPECT_EQ(settings.iTime, c.iTime);
+        EXPECT_EQ(settings.sTime, c.sTime);
+    }
+    setenv("LC_TIME", "de_DE.UTF-8", 1);
+    write("PM_National", "iDate", "2");
+    loadSettings(&settings);
+    EXPECT_EQ(settings.iDate, 2);
+    EXPECT_EQ(settings.sDate, '.');
+}
+
 // saveSettings needs the main frame window for its position.
 class SaveSettingsTest : public SettingsTest {
   protected:

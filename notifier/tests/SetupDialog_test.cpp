@@ -263,6 +263,7 @@ TEST_F(SetupDialogTest, TimeFieldShowsWhatWillBeStored) {
 
 TEST_F(SetupDialogTest, MissingFilesAreWarnedAboutAndSavedAsTyped) {
     writeWav(home + "/there.wav");
+    std::filesystem::create_directory(home + "/Sounds");
     struct Case {
         const char* notifyFile;
         const char* birthdayFile;
@@ -274,6 +275,8 @@ TEST_F(SetupDialogTest, MissingFilesAreWarnedAboutAndSavedAsTyped) {
         {"", "C:\\missing.cmd", true, {}},
         {"C:\\THERE.WAV", "C:\\there.wav", false, {}},
         {"C:\\gone.wav", "C:\\gone.mid", false, {9001, 9002}},
+        // A folder is no sound file.
+        {"C:\\Sounds", "C:\\sounds\\", false, {9001, 9002}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.notifyFile) + " / " + c.birthdayFile + (c.run ? " run" : " play"));

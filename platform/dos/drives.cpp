@@ -473,5 +473,16 @@ std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode) {
     for (const char* p = mode; *p != '\0'; ++p) {
         if (*p != 't') hostMode += *p;
     }
-    return std::fopen(r.host.c_str(), hostMode.c_str());
+    std::FILE* f = std::fopen(r.host.c_str(), hostMode.c_str());
+    // A folder is not a file: OS/2 refuses to open one with "access
+    // denied", where the host opens it for reading (and refuses writing
+    // with EISDIR).
+    struct stat st {};
+    bool folder = f != nullptr ? fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode) : errno == EISDIR;
+    if (folder) {
+        if (f != nullptr) std::fclose(f);
+        errno = EACCES;
+        return nullptr;
+    }
+    return f;
 }

@@ -214,7 +214,8 @@ BOOL os2UserOwnsDriveRoot(ULONG disknum);
 // "wt", ...). Every file the programs open, create or test goes through it.
 // Text mode writes what it is given (no CR LF translation). Writing ("w",
 // "a") a name that does not exist creates it with the last component as
-// given, in the folder found whatever its case.
+// given, in the folder found whatever its case. A folder is never opened,
+// in any mode: the result is null with errno EACCES (access denied, 5).
 std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode);
 
 // The host path that an OS/2 name denotes (drive mapping, separators, case,

@@ -14,6 +14,14 @@
 // Application and key names are non-empty, case-sensitive texts. An
 // application exists while it has at least one key.
 //
+// "PM_National", the national date and time formats, is the host's setting:
+// where the user profile holds no value for one of its keys, queries through
+// HINI_USERPROFILE and HINI_PROFILE answer from the user's locale (LC_ALL,
+// LC_TIME, LANG): "iDate" (0 month-day-year, 1 day-month-year, 2
+// year-month-day), "sDate", "iTime" (1 24-hour, 0 12-hour) and "sTime". A
+// value in the profile wins; the C and POSIX locales give none. Writes never
+// store what the locale gives.
+//
 // Lists: a query with no application answers with the names of all
 // applications, one with an application and no key with that application's
 // keys; each name is followed by a NUL and the list by one more NUL.

@@ -155,7 +155,10 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     f->wantVisible = (t->frame.style & WS_VISIBLE) != 0;
 
     QFont font = fontFromName(fontParam(t->frame) ? fontParam(t->frame) : "8.Helv");
-    dialogUnits(font, &f->duX, &f->duY);
+    // Dialog units are those of the system font, as on PM, whatever font
+    // the dialog's texts are shown in: templates were laid out for it, and
+    // a smaller dialog font has the room its texts were given.
+    dialogUnits(systemFont(), &f->duX, &f->duY);
     int width = dialogPixels(t->frame.cx, f->duX), height = dialogPixels(t->frame.cy, f->duY);
 
     auto* fw = new FrameWidget(frame, frameFlagsToQt(t->frameFlags, t->client == nullptr));

@@ -15,7 +15,6 @@
 #include <QFont>
 #include <QStyleFactory>
 #include <QThread>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -33,37 +32,17 @@ bool queueCreated = false;
 int messagesSinceQt = 0;
 bool appCreatedHere = false;
 
-// Chooses a platform that never aborts: with no display at all the offscreen
-// platform; with an X display xcb (also under Wayland, through its X server,
-// since only there can programs place their windows), then Wayland; with a
-// Wayland display alone Wayland. Each falls back to offscreen (xcb alone
-// aborts the process when it cannot connect).
-void choosePlatform() {
-    if (std::getenv("QT_QPA_PLATFORM")) return;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool x11 = display && *display;
-    bool hasWayland = wayland && *wayland;
-    const char* platform = x11 ? (hasWayland ? "xcb;wayland;offscreen" : "xcb;offscreen")
-                               : (hasWayland ? "wayland;offscreen" : "offscreen");
-    setenv("QT_QPA_PLATFORM", platform, 0);
-}
-
 }  // namespace
 
 bool ensureApp() {
     QCoreApplication* app = QCoreApplication::instance();
     if (app) return qobject_cast<QApplication*>(app) != nullptr;
-    choosePlatform();
-    static int argc = 1;
-    static char name[] = "os2pm";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    createApplication();
     appCreatedHere = true;
     // One look on every desktop: the Fusion style, whose metrics the dialog
     // geometry was checked with.
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QApplication::setFont(fontFromName("9.WarpSans"));
+    QApplication::setFont(systemFont());
     QApplication::setQuitOnLastWindowClosed(false);
     return true;
 }

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QWindow>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +94,39 @@ class BoxWidget : public QWidget {
     ULONG cancelId_;
 };
 
+// The text with a zero-width space between the letters of every word that
+// is wider than a line, so that the label wraps such a word where the line
+// ends, as PM does, instead of cutting it off at the box's edge. Words that
+// fit keep wrapping at blanks only. *broken tells whether a word was.
+QString breakableText(const QString& text, const QFontMetrics& metrics, int lineWidth, bool* broken) {
+    *broken = false;
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        if (metrics.horizontalAdvance(word) <= lineWidth) {
+            out += word;
+        } else {
+            *broken = true;
+            QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, word);
+            qsizetype from = 0;
+            for (qsizetype to = letters.toNextBoundary(); to > 0; to = letters.toNextBoundary()) {
+                if (from > 0) out += QChar(0x200B);
+                out += word.mid(from, to - from);
+                from = to;
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 QIcon standardIcon(ULONG style) {
     QStyle* s = QApplication::style();
     switch (style & 0x70) {
@@ -120,7 +155,7 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     pal.setColor(QPalette::Window, QColor(204, 204, 204));
     pal.setColor(QPalette::Button, QColor(204, 204, 204));
     box->setPalette(pal);
-    box->setFont(fontFromName("9.WarpSans"));
+    box->setFont(systemFont());
     box->setWindowTitle(toQ(caption ? caption : ""));
     if (style & MB_SYSTEMMODAL) box->setWindowModality(Qt::ApplicationModal);
 
@@ -137,9 +172,12 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     auto* textLabel = new QLabel(box);
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setWordWrap(true);
-    textLabel->setText(toQ(text ? text : ""));
-    textLabel->setMinimumWidth(textLabel->fontMetrics().averageCharWidth() * 30);
-    textLabel->setMaximumWidth(textLabel->fontMetrics().averageCharWidth() * 60);
+    const int lineWidth = textLabel->fontMetrics().averageCharWidth() * 60;
+    bool broken = false;
+    textLabel->setText(breakableText(toQ(text ? text : ""), textLabel->fontMetrics(), lineWidth, &broken));
+    // A word wider than a line fills whole lines.
+    textLabel->setMinimumWidth(broken ? lineWidth : textLabel->fontMetrics().averageCharWidth() * 30);
+    textLabel->setMaximumWidth(lineWidth);
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(textLabel, 0, 1);
     auto* row = new QHBoxLayout();

@@ -75,6 +75,9 @@ const ClassInfo* findClass(const std::string& name);
 
 // Application and loop
 bool ensureApp();  // creates the QApplication if there is none; false if impossible
+// Creates the QApplication on the display (display.cpp); without one that
+// can be reached it ends the process with one line on standard error.
+void createApplication();
 void wakeLoop();
 bool hasQueue();  // WinCreateMsgQueue was called (and not undone)
 // Dispatches one posted message, or lets Qt handle its events (waiting for
@@ -116,6 +119,7 @@ LONG copyOut(const std::string& text, LONG cchMax, char* buffer);
 
 // Fonts and dialog units
 QFont fontFromName(const char* nameSize);  // "8.Helv" -> a font that looks alike
+QFont systemFont();  // the system's font ("9.WarpSans"): message boxes, and the measure of dialog units
 void dialogUnits(const QFont& font, double* duX, double* duY);
 int dialogPixels(double units, double pixelsPerUnit);  // rounded to the nearest pixel
 

@@ -76,8 +76,11 @@ QString firstFamily(const QStringList& candidates) {
 
 // "8.Helv", "10.Helv", "24.Helvetica Bold Italic", "5.System VIO": the point
 // size, a dot, the face name with optional "Bold" and "Italic". Faces map to
-// installed fonts that look alike: the Helvetica family to Liberation Sans
-// (same widths) or DejaVu Sans, the text-mode face to DejaVu Sans Mono.
+// installed fonts that look alike: the Helvetica family (and the other
+// proportional faces) to Liberation Sans or Nimbus Sans, which have
+// Helvetica's widths, so texts take the room the dialogs give them (DejaVu
+// Sans, wider, only when neither is installed); the text-mode face to
+// DejaVu Sans Mono.
 // Sizes are points at 96 dots per inch; the text-mode face is at least 12
 // pixels, its sizes name character cells rather than points.
 QFont fontFromName(const char* nameSize) {
@@ -116,13 +119,18 @@ QFont fontFromName(const char* nameSize) {
         f.setFamily(firstFamily({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}));
         f.setStyleHint(QFont::Serif);
     } else {
-        f.setFamily(firstFamily({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}));
+        f.setFamily(firstFamily(
+            {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")}));
         f.setStyleHint(QFont::SansSerif);
     }
     f.setPixelSize(pixels < 6 ? 6 : pixels);
     f.setBold(bold);
     f.setItalic(italic);
     return f;
+}
+
+QFont systemFont() {
+    return fontFromName("9.WarpSans");
 }
 
 // Dialog units: a quarter of the font's average character width across and

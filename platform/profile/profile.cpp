@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "national.h"
 #include "os2prf.h"
 #include "profile_store.h"
 
@@ -48,24 +49,36 @@ std::string nameList(const std::set<std::string>& names) {
     return list;
 }
 
+// The national formats that the user's locale gives: they stand behind the
+// user profile's own "PM_National" values, so a value in the file wins.
+Keys localeValues(HINI hini, PCSZ pszApp) {
+    const bool readsUserProfile = hini == HINI_USERPROFILE || hini == HINI_PROFILE;
+    if (!readsUserProfile || (pszApp != nullptr && std::strcmp(pszApp, os2profile::kNationalApp) != 0)) return Keys();
+    return os2profile::nationalFromLocale();
+}
+
 // What a query answers with: with an application and a key, that key's
 // value; with an application and no key, the list of its keys; with no
 // application, the list of all applications. False when the application or
 // the key is missing.
 bool queryBytes(HINI hini, PCSZ pszApp, PCSZ pszKey, std::string& out, bool* isList = nullptr) {
     auto profiles = readProfiles(hini);
+    const Keys fromLocale = localeValues(hini, pszApp);
     if (isList) *isList = pszApp == nullptr || pszKey == nullptr;
     if (pszApp == nullptr) {
         std::set<std::string> apps;
         for (const auto& profile : profiles)
             for (const auto& entry : *profile)
                 apps.insert(entry.first);
+        if (!fromLocale.empty()) apps.insert(os2profile::kNationalApp);
         out = nameList(apps);
         return true;
     }
     if (pszKey == nullptr) {
         std::set<std::string> keys;
-        bool found = false;
+        bool found = !fromLocale.empty();
+        for (const auto& entry : fromLocale)
+            keys.insert(entry.first);
         for (const auto& profile : profiles) {
             auto app = profile->find(pszApp);
             if (app == profile->end()) continue;
@@ -82,6 +95,10 @@ bool queryBytes(HINI hini, PCSZ pszApp, PCSZ pszKey, std::string& out, bool* isL
         auto key = app->second.find(pszKey);
         if (key == app->second.end()) continue;
         out = key->second;
+        return true;
+    }
+    if (auto value = fromLocale.find(pszKey); value != fromLocale.end()) {
+        out = value->second;
         return true;
     }
     return false;

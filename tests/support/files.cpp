@@ -142,6 +142,36 @@ void endProgram(pid_t pid, bool group) {
     if (group) kill(-pid, SIGKILL);  // what is left of the group
 }
 
+void expectEndsWithoutDisplay(const std::string& program, const std::string& name) {
+    // An X display number that no server holds, as xvfb-run -a looks for one.
+    int unused = 990;
+    while (unused > 900 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused)) ||
+                            fs::exists("/tmp/.X" + std::to_string(unused) + "-lock")))
+        --unused;
+    const std::string x = ":" + std::to_string(unused);
+    struct Case {
+        std::vector<std::string> variables;  // set for the program; the others are unset
+        std::string said;                    // what the line names
+    } cases[] = {
+        {{}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {{"DISPLAY=" + x}, "(DISPLAY=" + x + ")"},
+        {{"WAYLAND_DISPLAY=no-such-wayland-display"}, "(WAYLAND_DISPLAY=no-such-wayland-display)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+        argv.insert(argv.end(), c.variables.begin(), c.variables.end());
+        argv.insert(argv.end(), {"timeout", "60", program, "people.ov"});
+        const RunResult r = runProgram(argv);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind(name + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("xvfb-run -a " + program + " people.ov\n"), std::string::npos) << r.err;
+    }
+}
+
 int runShell(const std::string& command, std::string* output, bool errorsToo) {
     std::FILE* pipe = popen((errorsToo ? command + " 2>&1" : command).c_str(), "r");
     if (pipe == nullptr) return -1;

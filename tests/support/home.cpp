@@ -46,22 +46,31 @@ TempHome::TempHome(const std::string& name) {
     fs::create_directories(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all);
 
+    auto save = [this](const char* variable) {
+        const char* old = std::getenv(variable);
+        saved_.emplace_back(variable, old != nullptr ? std::make_unique<std::string>(old) : nullptr);
+    };
     // The variables a program finds its folders and session by. Helper
     // programs (gio, update-mime-database) stay away from the real
-    // session's services; the desktop folder is the home's own.
-    const std::pair<const char*, const std::string*> folders[] = {
-        {"HOME", &home_}, {"XDG_CONFIG_HOME", &config_}, {"XDG_DATA_HOME", &data_}, {"XDG_RUNTIME_DIR", &runtime_}};
-    const char* cleared[] = {"XDG_DESKTOP_DIR", "DBUS_SESSION_BUS_ADDRESS", "OS2CURDIR"};
-    for (const auto& [variable, value] : folders) {
-        const char* old = std::getenv(variable);
-        saved_.emplace_back(variable, old != nullptr ? std::make_unique<std::string>(old) : nullptr);
-        setenv(variable, value->c_str(), 1);
+    // session's services; the desktop folder is the home's own. Dates and
+    // times follow the C locale's formats, whatever the user's, since the
+    // profile answers "PM_National" from the locale; LANG stays, for the
+    // character set, and comes back as it was, as the locale folder does.
+    const std::pair<const char*, std::string> set[] = {{"HOME", home_},
+                                                       {"XDG_CONFIG_HOME", config_},
+                                                       {"XDG_DATA_HOME", data_},
+                                                       {"XDG_RUNTIME_DIR", runtime_},
+                                                       {"LC_TIME", "C"}};
+    const char* cleared[] = {"XDG_DESKTOP_DIR", "DBUS_SESSION_BUS_ADDRESS", "OS2CURDIR", "LC_ALL", "LOCPATH"};
+    for (const auto& [variable, value] : set) {
+        save(variable);
+        setenv(variable, value.c_str(), 1);
     }
     for (const char* variable : cleared) {
-        const char* old = std::getenv(variable);
-        saved_.emplace_back(variable, old != nullptr ? std::make_unique<std::string>(old) : nullptr);
+        save(variable);
         unsetenv(variable);
     }
+    save("LANG");
     savedFolder_ = workingFolder();
     startIn(home_);
 }
@@ -83,6 +92,10 @@ void startIn(const std::string& folder) {
     if (chdir(folder.c_str()) != 0) throw std::runtime_error("cannot move to " + folder);
     unsetenv("OS2CURDIR");
     os2ResetDriveState();
+}
+
+void useTestLocales() {
+    setenv("LOCPATH", OVTEST_LOCALE_DIR, 1);
 }
 
 void HomeTest::SetUp() {

@@ -33,6 +33,8 @@ inline constexpr const char* kProgramRootVariable = "OVTEST_PROGRAM_ROOT";
 //   config/  XDG_CONFIG_HOME (the profile makes it when it first writes)
 //   data/    XDG_DATA_HOME
 //   run/     XDG_RUNTIME_DIR, private to the user
+// Dates and times follow the C locale (LC_TIME=C, LC_ALL unset), whatever
+// the user's locale is.
 // It starts with a fresh drive state in its home folder (startIn). Made
 // inside the test program's own folder when there is one, else in TMPDIR or
 // /tmp.
@@ -89,6 +91,15 @@ class HomeTest : public testing::Test {
     std::unique_ptr<TempHome> temp_;
 };
 
+// Locales --------------------------------------------------------------------
+
+// Sets LOCPATH to the folder of the locales that tests of dates and times in
+// the user's own format use: de_DE.UTF-8, fr_FR.UTF-8, en_US.UTF-8 and
+// en_GB.UTF-8, made by the test ovtest_locales (a test program whose tests
+// use them requires the CMake fixture "ovtest_locales"). A TempHome gives
+// LOCPATH back as it was.
+void useTestLocales();
+
 // Files ----------------------------------------------------------------------
 
 // The whole file; empty when it cannot be read.
@@ -136,6 +147,15 @@ pid_t startProgram(const std::vector<std::string>& argv, const std::string& outP
 // Ends a started program (with its group, when it leads one): SIGTERM, and
 // SIGKILL after 5 s; waits for it.
 void endProgram(pid_t pid, bool group = false);
+
+// Runs a program of the suite that shows windows, as a user would start it
+// from a text console or an ssh session, with no Qt platform asked for
+// (QT_QPA_PLATFORM): without DISPLAY and WAYLAND_DISPLAY, and with an X or
+// a Wayland display that no server answers. Each time it must end at once
+// with status 1, printing nothing on standard output and one line on
+// standard error that begins with name and tells how to run it under
+// xvfb-run. A program that hangs is ended after 60 seconds and fails.
+void expectEndsWithoutDisplay(const std::string& program, const std::string& name);
 
 // Runs a command line with /bin/sh; its exit status (-1 when a signal ended
 // it) and, when output is given, what it printed on standard output and,

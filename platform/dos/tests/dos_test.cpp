@@ -381,6 +381,20 @@ TEST_F(DosFiles, FopenFindsAndCreatesByOs2Name) {
     EXPECT_EQ(os2Fopen("E:\\x", "w"), nullptr);
 }
 
+// A folder is not a file, whatever the mode: access denied, as on OS/2,
+// and the folder stays as it was.
+TEST_F(DosFiles, FopenRefusesAFolder) {
+    for (const char* mode : {"rb", "rt", "r+", "w", "ab"}) {
+        errno = 0;
+        std::FILE* f = os2Fopen("C:\\orvendel\\doc", mode);
+        EXPECT_EQ(f, nullptr) << mode;
+        if (f) std::fclose(f);
+        EXPECT_EQ(errno, EACCES) << mode;
+        EXPECT_EQ(os2ErrorFromErrno(errno), static_cast<APIRET>(ERROR_ACCESS_DENIED)) << mode;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/Orvendel/doc"));
+}
+
 TEST(DosArguments, SplitAsTheCommandProcessorDoes) {
     struct Case {
         const char* line;

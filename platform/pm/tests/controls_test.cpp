@@ -2,6 +2,8 @@
 // box, radio groups, multi-line entry field.
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWidget>
 #include <cstring>
@@ -262,6 +264,26 @@ TEST_F(ShowcaseTest, MleInsertsAtTheCursorAndKeepsTheSelection) {
     QWidget* w = widgetOf(mle);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(QFontInfo(w->font()).fixedPitch());
+}
+
+// "Helv" is a face with Helvetica's widths (Liberation Sans, or Nimbus
+// Sans), so texts take the room the dialogs were laid out for. The widths
+// in em are Helvetica's.
+TEST_F(ShowcaseTest, HelvHasHelveticasWidths) {
+    struct Text {
+        const char* text;
+        double em;
+    } texts[] = {{"29-02-2000  (tomorrow)", 10.503}, {"Notification enabled", 8.782}};
+    for (USHORT id : {ID_ENTRY, ID_CANCEL}) {  // 8.Helv from the dialog, 10.Helv of its own
+        QWidget* w = widgetOf(WinWindowFromID(dlg, id));
+        ASSERT_NE(w, nullptr);
+        const QFont font = w->font();
+        for (const Text& t : texts) {
+            const double expected = t.em * font.pixelSize();
+            EXPECT_NEAR(QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(t.text)), expected, expected / 100)
+                << QFontInfo(font).family().toStdString() << " at " << font.pixelSize() << " pixels: " << t.text;
+        }
+    }
 }
 
 TEST_F(ShowcaseTest, TextsInCodePage437AndUtf8) {

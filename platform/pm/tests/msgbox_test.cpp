@@ -1,5 +1,10 @@
 // Message boxes, the responder seam and the two reporting helpers.
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <Qt>
 #include <cstring>
 #include <vector>
@@ -125,6 +130,47 @@ TEST_F(BoxTest, MessageBox2ShowsCustomButtonsAndIcon) {
     }
     info->cButtons = 0;
     EXPECT_EQ(WinMessageBox2(HWND_DESKTOP, clientHwnd, "Text", "Title", 1, info), static_cast<ULONG>(MBID_ERROR));
+}
+
+// A word wider than a line, a 67-letter name without blanks, wraps inside
+// the box where the line ends: every letter is shown, none runs off the
+// box's edge. Shown, the text inks as many pixels as drawn on one line.
+TEST_F(BoxTest, WordWiderThanALineWrapsInsideTheBox) {
+    loadMain();
+    const QString text = QStringLiteral("Tomorrow is ") + QString(67, u'W') + QStringLiteral("'s birthday!!");
+    auto ink = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    int shownInk = 0, oneLineInk = 0;
+    QString shown;
+    os2SetMessageBoxResponder([&](const Os2MessageBoxRecord&) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || top->windowTitle() != QLatin1String("Long")) continue;
+            for (QLabel* label : top->findChildren<QLabel*>()) {
+                if (label->text().isEmpty()) continue;
+                shown = label->text();
+                shownInk = ink(label->grab().toImage());
+                QFontMetrics metrics(label->font());
+                QImage line(metrics.horizontalAdvance(text) + 20, metrics.height() + 10, QImage::Format_RGB32);
+                line.fill(label->palette().color(QPalette::Window));
+                QPainter painter(&line);
+                painter.setFont(label->font());
+                painter.setPen(label->palette().color(QPalette::WindowText));
+                painter.drawText(10, 5 + metrics.ascent(), text);
+                painter.end();
+                oneLineInk = ink(line);
+            }
+        }
+        return ULONG(MBID_OK);
+    });
+    WinMessageBox(HWND_DESKTOP, clientHwnd, text.toUtf8().constData(), "Long", 1, MB_OK);
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), text);
+    ASSERT_GT(oneLineInk, 0);
+    EXPECT_NEAR(shownInk, oneLineInk, oneLineInk / 50) << "letters are cut off";
 }
 
 TEST_F(BoxTest, ReportAssertionNoReturns) {

@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pm_showcase --grab DIR | --show MS\n");
         return 2;
     }
+    const char* display = std::getenv("DISPLAY");
+    if (mode == "--show" && (!display || !*display)) {
+        std::fprintf(stderr, "pm_showcase --show needs an X display (run it under xvfb-run)\n");
+        return 77;  // skipped
+    }
     ovtest::TempHome home("pm_showcase");
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);

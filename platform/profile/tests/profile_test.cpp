@@ -1,6 +1,6 @@
 // The Prf* functions on real files in a temporary config folder: values,
 // defaults, cut-off, handles, other processes writing, killed writers and
-// corrupt files.
+// corrupt files; "PM_National" from the user's locale.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "national.h"
 #include "os2prf.h"
 #include "ovtest.h"
 #include "profile_store.h"
@@ -544,6 +545,105 @@ TEST_F(ProfileTest, FolderIsCreatedAndFilePermissionsKept) {
     EXPECT_EQ(os2profile::userProfilePath(), home + "/.config/os2/OS2.INI");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(os2profile::systemProfilePath(), home + "/.config/os2/OS2SYS.INI");
+}
+
+// "PM_National" from the locale -------------------------------------------------
+
+class NationalTest : public ProfileTest {
+  protected:
+    void SetUp() override {
+        ProfileTest::SetUp();
+        ovtest::useTestLocales();
+        unsetenv("LC_TIME");
+        unsetenv("LANG");
+    }
+    // The four keys as the notifier reads them, each with its fall-back.
+    static std::string formats(HINI hini = HINI_USERPROFILE) {
+        std::string shown;
+        for (const char* key : {"iDate", "sDate", "iTime", "sTime"}) {
+            char buffer[16];
+            PrfQueryProfileString(hini, "PM_National", key, "?", buffer, sizeof buffer);
+            shown += std::string(shown.empty() ? "" : " ") + buffer;
+        }
+        return shown;
+    }
+};
+
+TEST_F(NationalTest, FormatsOfTheUsersLocale) {
+    struct Case {
+        const char* variable;
+        const char* locale;
+        const char* formats;  // iDate sDate iTime sTime
+    } cases[] = {
+        {"LC_ALL", "de_DE.UTF-8", "1 . 1 :"},
+        {"LC_TIME", "fr_FR.UTF-8", "1 / 1 :"},
+        {"LANG", "en_US.UTF-8", "0 / 0 :"},
+        {"LC_ALL", "en_GB.UTF-8", "1 / 1 :"},  // am and pm texts, but the 24-hour clock
+        {"LANG", "de_DE.utf8", "1 . 1 :"},
+        // The C locale, and one that is not installed: the fall-backs.
+        {"LC_ALL", "C", "? ? ? ?"},
+        {"LC_ALL", "POSIX", "? ? ? ?"},
+        {"LANG", "C.UTF-8", "? ? ? ?"},
+        {"LC_TIME", "xx_YY.UTF-8", "? ? ? ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.locale);
+        setenv(c.variable, c.locale, 1);
+        EXPECT_EQ(formats(), c.formats);
+        EXPECT_EQ(formats(HINI_PROFILE), c.formats);
+        EXPECT_EQ(formats(HINI_SYSTEMPROFILE), "? ? ? ?") << "the system profile is the file alone";
+        unsetenv(c.variable);
+    }
+    EXPECT_FALSE(std::filesystem::exists(profile)) << "answering from the locale writes nothing";
+}
+
+// LC_ALL before LC_TIME before LANG, each only when set and not empty.
+TEST_F(NationalTest, LocaleIsChosenAsTheCLibraryChoosesIt) {
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    setenv("LC_TIME", "de_DE.UTF-8", 1);
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    EXPECT_EQ(formats(), "0 / 0 :");
+    setenv("LC_ALL", "", 1);
+    EXPECT_EQ(formats(), "1 . 1 :");
+    unsetenv("LC_TIME");
+    EXPECT_EQ(formats(), "1 / 1 :");
+}
+
+TEST_F(NationalTest, ValuesInTheProfileWin) {
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_National", "sDate", "-"));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_National", "iTime", "0"));
+    EXPECT_EQ(formats(), "1 - 0 :");
+    EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "PM_National", "iDate", 2), 1);
+    // The application and its keys are listed with the locale's; the file
+    // holds only what was written.
+    EXPECT_EQ(queryData(HINI_USERPROFILE, nullptr, nullptr), "PM_National\0\0"s);
+    EXPECT_EQ(queryData(HINI_USERPROFILE, "PM_National", nullptr), "iDate\0iTime\0sDate\0sTime\0\0"s);
+    EXPECT_EQ(parsedFile(), (Profile{{"PM_National", {{"iTime", "0"}, {"sDate", "-"}}}}));
+    // Deleting the application leaves the locale's formats.
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_National", nullptr, nullptr, 0));
+    EXPECT_EQ(formats(), "1 . 1 :");
+}
+
+// Formats of other locales, as nl_langinfo gives them: a separator that is
+// not one plain character, and a date in an order of its own, are left to
+// the fall-backs.
+TEST(NationalFormats, OtherLocalesFormats) {
+    struct Case {
+        const char *date, *time, *amPmTime, *am;
+        os2profile::Keys keys;
+    } cases[] = {
+        {"%Y-%m-%d", "%H.%M.%S", "", "", {{"iDate", "2"}, {"sDate", "-"}, {"iTime", "1"}, {"sTime", "."}}},
+        {"%Y. %m. %d.", "%k:%M:%S", "", "", {{"iDate", "2"}, {"sDate", "."}, {"iTime", "1"}, {"sTime", ":"}}},
+        {"%Y\u5E74%m\u6708%d\u65E5", "%H\u6642%M\u5206%S\u79D2", "", "", {{"iDate", "2"}, {"iTime", "1"}}},
+        {"%D", "%r", "%I:%M:%S %p", "AM", {{"iDate", "0"}, {"sDate", "/"}, {"iTime", "0"}, {"sTime", ":"}}},
+        {"%e %b %Y", "%l:%M %p", "", "", {{"iDate", "1"}, {"iTime", "1"}, {"sTime", ":"}}},
+        {"%m/%Y/%d", "%M:%S", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + c.time);
+        EXPECT_EQ(os2profile::nationalFromFormats(c.date, c.time, c.amPmTime, c.am), c.keys);
+    }
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ TEST_F(OvdbFiles, NameOf67BytesFits) {
 }
 
 // The list as the notifier builds it on 28 February 2023: 29 February falls
-// on 1 March, namesakes in another case go by year, unknown years last.
+// on 1 March (tomorrow, and today on 1 March), namesakes in another case go
+// by year, unknown years last.
 TEST_F(OvdbFiles, ListAsOfASetDate) {
     const std::string file = path("db.ov");
     std::string error;
@@ -197,6 +198,16 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
               "1\t1988\t2\t29\t1\tTobias Lindqvist\n"
               "15\t-44\t3\t15\t0\tCaesar\n"
               "364\t1999\t2\t27\t1\tInes Carvalho\n");
+
+    // On 1 March of a common year it is their birthday.
+    os2SetClock(2023, 3, 1, 12, 0);
+    ASSERT_TRUE(ovdb::listDatabase(file, true, &out, &error)) << error;
+    EXPECT_EQ(out.substr(0, out.find("Caesar")),
+              "0\t1953\t3\t1\t1\tLena Van Dijk\n"
+              "0\t1990\t3\t1\t0\tLena van Dijk\n"
+              "0\t10004\t3\t1\t0\tlena van dijk\n"
+              "0\t1988\t2\t29\t1\tTobias Lindqvist\n"
+              "14\t-44\t3\t15\t0\t");
 
     // In a leap year 29 February is its own day.
     os2SetClock(2024, 2, 28, 12, 0);
