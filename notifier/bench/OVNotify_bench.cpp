@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,7 +102,9 @@ bool showsGrey(Display* d, Window w) {
     return (pixel & 0xffffff) == 0xcccccc;
 }
 
-Result measureOnce(Display* d, const Program& p) {
+// Starts the program, waits for its first paint and ends it again. With
+// size, also gives the size of its window.
+Result measureOnce(Display* d, const Program& p, std::pair<int, int>* size = nullptr) {
     Result r;
     auto started = Clock::now();
     pid_t pid = fork();
@@ -125,6 +128,8 @@ Result measureOnce(Display* d, const Program& p) {
     auto painted = Clock::now();
     r.firstPaintMs = std::chrono::duration<double, std::milli>(painted - started).count();
     if (painted >= deadline) r.firstPaintMs = -1;
+    XWindowAttributes a;
+    if (size != nullptr && w && XGetWindowAttributes(d, w, &a)) *size = {a.width, a.height};
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     r.rssKiB = static_cast<double>(rssKiB(pid));
     kill(pid, SIGTERM);
@@ -138,13 +143,8 @@ Result measureOnce(Display* d, const Program& p) {
 std::vector<std::vector<Result>> samples;
 std::string sampleError;
 
-void takeSamples(const std::vector<const Program*>& programs, int rounds) {
+void takeSamples(Display* d, const std::vector<const Program*>& programs, int rounds) {
     samples.assign(programs.size(), {});
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        sampleError = "needs an X display (run under xvfb-run)";
-        return;
-    }
     for (const Program* p : programs)
         measureOnce(d, *p);  // warm-up: libraries and fonts in the page cache
     for (int round = 0; round < rounds && sampleError.empty(); ++round)
@@ -153,7 +153,6 @@ void takeSamples(const std::vector<const Program*>& programs, int rounds) {
             if (r.firstPaintMs < 0) sampleError = std::string(programs[i]->name) + " was not painted within 10 s";
             samples[i].push_back(r);
         }
-    XCloseDisplay(d);
 }
 
 double median(std::vector<double> v) {
@@ -208,17 +207,28 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ovtest::TempHome temp("notifier_startup_bench");
     prepareHome(temp);
-    // The minimal window gets the size of the notifier's main window; a
-    // second one also shows a list of texts, as the notifier's window does.
-    const std::string width = OVNOTIFY_WINDOW_WIDTH, height = OVNOTIFY_WINDOW_HEIGHT;
+    const Program multimedia{"OVNotify", OVNOTIFY_PROGRAM, {"sample.ov"}, mainTitle};
+    const Program beepOnly{"OVNotify_beep_only", OVNOTIFY_BEEP_PROGRAM, {"sample.ov"}, mainTitle};
+    const int rounds = 20;
+    Display* d = XOpenDisplay(nullptr);
+    // The minimal window gets the size of the notifier's main window, taken
+    // from a first start of the notifier; a second one also shows a list of
+    // texts, as the notifier's window does.
+    std::pair<int, int> size{0, 0};
+    if (!d)
+        sampleError = "needs an X display (run under xvfb-run)";
+    else if (measureOnce(d, multimedia, &size).firstPaintMs < 0)
+        sampleError = "OVNotify was not painted within 10 s";
+    const std::string width = std::to_string(size.first), height = std::to_string(size.second);
     const Program minimal{"minimal_qt_window", MINIMAL_QT_WINDOW, {width, height}, "Minimal Qt window"};
     const Program minimalList{
         "minimal_qt_window_with_list", MINIMAL_QT_WINDOW, {width, height, "--list"}, "Minimal Qt window"};
-    const Program multimedia{"OVNotify", OVNOTIFY_PROGRAM, {"sample.ov"}, mainTitle};
-    const Program beepOnly{"OVNotify_beep_only", OVNOTIFY_BEEP_PROGRAM, {"sample.ov"}, mainTitle};
     const std::vector<const Program*> programs{&minimal, &minimalList, &multimedia, &beepOnly};
-    const int rounds = 20;
-    takeSamples(programs, rounds);
+    if (sampleError.empty()) {
+        std::printf("windows of %dx%d pixels\n", size.first, size.second);
+        takeSamples(d, programs, rounds);
+    }
+    if (d) XCloseDisplay(d);
     for (size_t i = 0; i < programs.size(); ++i)
         benchmark::RegisterBenchmark(("StartToFirstPaint/" + std::string(programs[i]->name)).c_str(),
                                      [i](benchmark::State& s) { report(s, i); })
