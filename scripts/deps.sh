@@ -12,6 +12,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
   libical-dev  # ovdb writes and checks iCalendar files with libical
+  libasound2-dev  # the sound module keeps the ALSA library's complaints off the terminal
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
   # run: windows on Wayland desktops without an X server
@@ -29,7 +30,9 @@ packages=(
   xvfb xauth
 )
 
-# Only for the tests. Add test-only packages here, one group a line.
+# Only for the tests. Add test-only packages here, one group a line. Never
+# for running: installing pipewire-pulse on a desktop can replace the
+# PulseAudio server that the desktop runs.
 test_packages=(
   # window driving, screenshots, clock
   xdotool imagemagick faketime clang-format
@@ -38,6 +41,11 @@ test_packages=(
   # fuzzing (fuzz/): clang, and its sanitizer and libFuzzer runtimes, which
   # clang only recommends
   clang libclang-rt-14-dev
+  # a sound server of the tests' own (PipeWire with its PulseAudio layer and
+  # WirePlumber, on a session bus of its own) and its recorder, parec
+  pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio-utils
+  # sound files of every format the notifier plays, written by sox
+  sox libsox-fmt-base libsox-fmt-mp3
 )
 
 case "${1:-}" in

@@ -2,7 +2,8 @@
 # holds exactly the files the data file lists, the data file lists them in
 # the layout both the installation and the uninstallation read ("[Files]"
 # first, so the uninstallation deletes every file the installation copies),
-# and the programs and page its desktop objects name are among them.
+# the programs and page its desktop objects name are among them, and the
+# notifier's list holds the sound module the notifier loads.
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS ${DIST}/Install.dat)
   message(FATAL_ERROR "${DIST}/Install.dat is missing: build the default target first")
@@ -15,9 +16,11 @@ if(NOT first STREQUAL "[Files]")
 endif()
 
 set(entries)
+set(notifierEntries)
 set(headers)
 set(keys)
 set(inKeys FALSE)
+set(section "")
 foreach(line ${lines})
   string(SUBSTRING "${line}" 0 1 c)
   if(line STREQUAL "[WPInstall]")
@@ -25,11 +28,15 @@ foreach(line ${lines})
     list(APPEND headers "${line}")
   elseif(c STREQUAL "[")
     list(APPEND headers "${line}")
+    set(section "${line}")
   elseif(inKeys)
     list(APPEND keys "${line}")
   elseif(NOT c STREQUAL "" AND NOT c STREQUAL " " AND NOT c STREQUAL "\t")
     string(REPLACE "\\" "/" entry "${line}")
     list(APPEND entries "${entry}")
+    if(section STREQUAL "[OVNotify]")
+      list(APPEND notifierEntries "${entry}")
+    endif()
   endif()
 endforeach()
 
@@ -57,6 +64,14 @@ endif()
 foreach(needed Install Install.png Install.dat Readme.txt OVFolder.ico OVFolder_A.ico doc/Orvendel.html)
   if(NOT needed IN_LIST entries)
     list(APPEND errors "${needed} is not listed")
+  endif()
+endforeach()
+
+# The notifier is installed with the sound module it loads at its first
+# sound; without it, it would be silent.
+foreach(needed OVNotify os2sound_mm.so)
+  if(NOT needed IN_LIST notifierEntries)
+    list(APPEND errors "${needed} is not in the [OVNotify] list")
   endif()
 endforeach()
 

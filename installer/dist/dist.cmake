@@ -24,10 +24,12 @@ function(ov_dist_file name source)
   set(OV_DIST_NAMES ${OV_DIST_NAMES} ${name} PARENT_SCOPE)
 endfunction()
 
-# Programs: the installer, the notifier (multimedia build), the command
-# processor that runs the removal script, and the two tools.
+# Programs: the installer, the notifier (multimedia build) with the sound
+# module it loads at its first sound (beside it, where it looks first), the
+# command processor that runs the removal script, and the two tools.
 ov_dist_file(Install $<TARGET_FILE:Install> Install)
 ov_dist_file(OVNotify $<TARGET_FILE:OVNotify> OVNotify)
+ov_dist_file(os2sound_mm.so $<TARGET_FILE:os2sound_mm> os2sound_mm)
 foreach(tool os2cmd os2prf ovdb)
   ov_dist_file(${tool} $<TARGET_FILE:${tool}> ${tool})
 endforeach()

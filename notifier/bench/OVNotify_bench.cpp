@@ -1,6 +1,8 @@
 // Start-up cost of OVNotify (both builds) beside a minimal Qt widgets window
-// (and the same window showing a list of texts), measured in the same run on
-// the X display given by DISPLAY (run it under xvfb-run):
+// and the same window showing a list of twenty texts, measured in the same
+// run on the X display given by DISPLAY (run it under xvfb-run). The window
+// with the list is the fair floor: any window that shows text pays for
+// fonts. Measured:
 //
 // - time from starting the process to its first paint: the moment the
 //   window's light grey background (RGB 204, 204, 204) shows on the display,
@@ -11,7 +13,10 @@
 // with its window shown normally and no notification day enabled, so no
 // notification (and no beep) falls into the measurement. The programs are
 // started in turn, round after round; each benchmark reports its medians and
-// their ratios to the minimal window's.
+// their ratios to the minimal window's (_vs_minimal) and to the window with
+// the list (_vs_list).
+//
+//   xvfb-run -a build/bench/notifier_startup_bench
 
 // Before Xlib, whose macros clash with names in GoogleTest.
 #include "ovtest.h"
@@ -25,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,7 +102,9 @@ bool showsGrey(Display* d, Window w) {
     return (pixel & 0xffffff) == 0xcccccc;
 }
 
-Result measureOnce(Display* d, const Program& p) {
+// Starts the program, waits for its first paint and ends it again. With
+// size, also gives the size of its window.
+Result measureOnce(Display* d, const Program& p, std::pair<int, int>* size = nullptr) {
     Result r;
     auto started = Clock::now();
     pid_t pid = fork();
@@ -120,6 +128,8 @@ Result measureOnce(Display* d, const Program& p) {
     auto painted = Clock::now();
     r.firstPaintMs = std::chrono::duration<double, std::milli>(painted - started).count();
     if (painted >= deadline) r.firstPaintMs = -1;
+    XWindowAttributes a;
+    if (size != nullptr && w && XGetWindowAttributes(d, w, &a)) *size = {a.width, a.height};
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     r.rssKiB = static_cast<double>(rssKiB(pid));
     kill(pid, SIGTERM);
@@ -133,13 +143,8 @@ Result measureOnce(Display* d, const Program& p) {
 std::vector<std::vector<Result>> samples;
 std::string sampleError;
 
-void takeSamples(const std::vector<const Program*>& programs, int rounds) {
+void takeSamples(Display* d, const std::vector<const Program*>& programs, int rounds) {
     samples.assign(programs.size(), {});
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        sampleError = "needs an X display (run under xvfb-run)";
-        return;
-    }
     for (const Program* p : programs)
         measureOnce(d, *p);  // warm-up: libraries and fonts in the page cache
     for (int round = 0; round < rounds && sampleError.empty(); ++round)
@@ -148,7 +153,6 @@ void takeSamples(const std::vector<const Program*>& programs, int rounds) {
             if (r.firstPaintMs < 0) sampleError = std::string(programs[i]->name) + " was not painted within 10 s";
             samples[i].push_back(r);
         }
-    XCloseDisplay(d);
 }
 
 double median(std::vector<double> v) {
@@ -166,7 +170,8 @@ Result medianOf(const std::vector<Result>& rs) {
 }
 
 // Reports program i's samples: the iteration times are its start-to-paint
-// times; the counters are medians, and ratios to the minimal window's.
+// times; the counters are medians, and ratios to the minimal window's and
+// to the window with the list.
 void report(benchmark::State& state, size_t i) {
     if (!sampleError.empty()) {
         state.SkipWithError(sampleError.c_str());
@@ -175,12 +180,22 @@ void report(benchmark::State& state, size_t i) {
     size_t k = 0;
     for (auto _ : state)
         state.SetIterationTime(samples[i][k++ % samples[i].size()].firstPaintMs / 1000.0);
-    Result mine = medianOf(samples[i]), minimal = medianOf(samples[0]);
+    Result mine = medianOf(samples[i]), minimal = medianOf(samples[0]), list = medianOf(samples[1]);
     state.counters["paint_median_ms"] = mine.firstPaintMs;
+    // The fastest start: what the program itself costs, with the least of
+    // a busy machine's share in it.
+    double fastest = samples[i].front().firstPaintMs;
+    for (const Result& r : samples[i])
+        fastest = std::min(fastest, r.firstPaintMs);
+    state.counters["paint_min_ms"] = fastest;
     state.counters["rss_median_MiB"] = mine.rssKiB / 1024.0;
     if (i != 0) {
         state.counters["paint_vs_minimal"] = mine.firstPaintMs / minimal.firstPaintMs;
         state.counters["rss_vs_minimal"] = mine.rssKiB / minimal.rssKiB;
+    }
+    if (i > 1) {
+        state.counters["paint_vs_list"] = mine.firstPaintMs / list.firstPaintMs;
+        state.counters["rss_vs_list"] = mine.rssKiB / list.rssKiB;
     }
 }
 
@@ -192,17 +207,28 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ovtest::TempHome temp("notifier_startup_bench");
     prepareHome(temp);
-    // The minimal window gets the size of the notifier's main window; a
-    // second one also shows a list of texts, as the notifier's window does.
-    const std::string width = OVNOTIFY_WINDOW_WIDTH, height = OVNOTIFY_WINDOW_HEIGHT;
+    const Program multimedia{"OVNotify", OVNOTIFY_PROGRAM, {"sample.ov"}, mainTitle};
+    const Program beepOnly{"OVNotify_beep_only", OVNOTIFY_BEEP_PROGRAM, {"sample.ov"}, mainTitle};
+    const int rounds = 20;
+    Display* d = XOpenDisplay(nullptr);
+    // The minimal window gets the size of the notifier's main window, taken
+    // from a first start of the notifier; a second one also shows a list of
+    // texts, as the notifier's window does.
+    std::pair<int, int> size{0, 0};
+    if (!d)
+        sampleError = "needs an X display (run under xvfb-run)";
+    else if (measureOnce(d, multimedia, &size).firstPaintMs < 0)
+        sampleError = "OVNotify was not painted within 10 s";
+    const std::string width = std::to_string(size.first), height = std::to_string(size.second);
     const Program minimal{"minimal_qt_window", MINIMAL_QT_WINDOW, {width, height}, "Minimal Qt window"};
     const Program minimalList{
         "minimal_qt_window_with_list", MINIMAL_QT_WINDOW, {width, height, "--list"}, "Minimal Qt window"};
-    const Program multimedia{"OVNotify", OVNOTIFY_PROGRAM, {"sample.ov"}, mainTitle};
-    const Program beepOnly{"OVNotify_beep_only", OVNOTIFY_BEEP_PROGRAM, {"sample.ov"}, mainTitle};
     const std::vector<const Program*> programs{&minimal, &minimalList, &multimedia, &beepOnly};
-    const int rounds = 20;
-    takeSamples(programs, rounds);
+    if (sampleError.empty()) {
+        std::printf("windows of %dx%d pixels\n", size.first, size.second);
+        takeSamples(d, programs, rounds);
+    }
+    if (d) XCloseDisplay(d);
     for (size_t i = 0; i < programs.size(); ++i)
         benchmark::RegisterBenchmark(("StartToFirstPaint/" + std::string(programs[i]->name)).c_str(),
                                      [i](benchmark::State& s) { report(s, i); })

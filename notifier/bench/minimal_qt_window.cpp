@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     palette.setColor(QPalette::Window, QColor(204, 204, 204));
     window.setPalette(palette);
     window.setAutoFillBackground(true);
-    int width = argc > 2 ? std::atoi(argv[1]) : 308;
-    int height = argc > 2 ? std::atoi(argv[2]) : 156;
+    int width = argc > 2 ? std::atoi(argv[1]) : 336;
+    int height = argc > 2 ? std::atoi(argv[2]) : 168;
     window.setFixedSize(width, height);
     if (argc > 3 && std::strcmp(argv[3], "--list") == 0) {
         auto* list = new QListWidget(&window);

@@ -3,7 +3,9 @@
 // and driven from outside with xdotool and ImageMagick's import, and closed
 // as a window manager's close button does (WM_DELETE_WINDOW). Screenshots are
 // kept in the build folder (e2e-screenshots) to be looked at. Started with
-// no display, both builds say so and end.
+// no display, both builds say so and end. Without a display, on Qt's
+// offscreen platform: what a user sees on the terminal when a notification
+// sounds and there is no sound.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,9 +14,11 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +28,7 @@
 
 #include "AskToClose.h"
 #include "MarkImage.h"
+#include "WindowIcon.h"
 #include "os2prf.h"
 #include "ovtest.h"
 
@@ -214,7 +219,7 @@ TEST_F(EndToEndTest, UserSeesTheListTogglesOpensSetupAndCloses) {
     EXPECT_EQ(readFile(home + "/sample.ov"), database) << "the database must stay as it was";
 }
 
-TEST_F(EndToEndTest, BothBuildsEndWithZeroOnSigterm) {
+TEST_F(EndToEndTest, BothBuildsStartWithoutSoundLibrariesAndEndWithZeroOnSigterm) {
     for (const char* program : {OVNOTIFY_PROGRAM, OVNOTIFY_BEEP_PROGRAM}) {
         SCOPED_TRACE(program);
         start(program);
@@ -223,11 +228,111 @@ TEST_F(EndToEndTest, BothBuildsEndWithZeroOnSigterm) {
         std::string marks = markSequence(screenshot(window, fs::path(program).parent_path().filename().string()));
         EXPECT_GE(marks.size(), 7u);
         EXPECT_EQ(marks, expectedMarks(marks.size()));
+        EXPECT_GT(windowIconWidth(window), 0) << "no icon";
+        // Shown with its icon, and nothing sounded yet: no sound library is
+        // loaded.
+        std::string maps = readFile("/proc/" + std::to_string(pid) + "/maps");
+        EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos);
+        EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << "SDL is loaded at start";
+        EXPECT_EQ(maps.find("os2sound"), std::string::npos) << "the sound module is loaded at start";
+        // The icon is read as the PNG it is, without asking every image
+        // plugin (jpeg, gif, ico, ...) whether it is theirs.
+        EXPECT_EQ(maps.find("/imageformats/"), std::string::npos) << "an image plugin is loaded";
         kill(pid, SIGTERM);
         EXPECT_EQ(exitCode(), 0);
     }
     EXPECT_EQ(readFile(home + "/sample.ov"), database);
 }
+
+// The notifier where there is no sound: no sound server (the runtime folder
+// is the test's own, empty one) and no sound device (the ALSA library's
+// default device names one that does not exist, as on a machine without a
+// sound card). A marked person's birthday is tomorrow and every day is
+// enabled, so the first check at start sounds: the multimedia build plays
+// a file, the beep-only build beeps. The terminal then shows one line of
+// the program's own and nothing of the sound libraries', and the program
+// goes on and ends as usual.
+struct NoSoundCase {
+    const char* name;
+    const char* program;
+    bool alone;          // the program copied into a folder of its own, without its sound module
+    const char* reason;  // what the line says after "OVNotify: no sound: "
+};
+
+void PrintTo(const NoSoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoSoundTest : public ovtest::HomeTest, public testing::WithParamInterface<NoSoundCase> {
+  protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        char tomorrow[16];
+        std::time_t t = std::time(nullptr) + 24 * 60 * 60;
+        std::strftime(tomorrow, sizeof tomorrow, "%m-%d", std::localtime(&t));
+        std::string db = home + "/people.ov";
+        ASSERT_EQ(shell(std::string(OVDB_PROGRAM) + " create " + db + " && " + OVDB_PROGRAM + " add " + db +
+                        " 'Ann Example' 1970-" + tomorrow + " --notify && echo made"),
+                  "made\n");
+        put("tone.wav", "RIFF");  // never opened: there is no device to play it on
+        put("alsa.conf", "pcm.!default { type plug slave.pcm \"no-such-device\" }\n");
+        PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "options", "0");
+        PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "days", "1023");
+        PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "notifyTime", "0");
+        PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "playNotify", (home + "/tone.wav").c_str());
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        HomeTest::TearDown();
+    }
+    pid_t pid = -1;
+};
+
+TEST_P(NoSoundTest, TerminalShowsOneLineAndTheProgramGoesOn) {
+    const NoSoundCase& c = GetParam();
+    std::string program = c.program;
+    if (c.alone) {
+        folder("alone");
+        program = below("alone/OVNotify");
+        fs::copy_file(c.program, program);
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("PULSE_SERVER");
+    ovtest::RunOptions options;
+    options.folder = home;
+    options.setEnv = {{"QT_QPA_PLATFORM", "offscreen"}, {"ALSA_CONFIG_PATH", home + "/alsa.conf"}};
+    pid = ovtest::startProgram({program, "people.ov"}, home + "/out.txt", options);
+    ASSERT_GT(pid, 0);
+    const std::string errors = home + "/out.txt.err";
+    // The line comes with the first check, at once; anything else the sound
+    // libraries say comes before it or soon after.
+    EXPECT_TRUE(ovtest::waitFor([&] { return readFile(errors).find('\n') != std::string::npos; }, 10s))
+        << "nothing said about the sound";
+    std::this_thread::sleep_for(1s);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended by itself";
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(ovtest::waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s)) << "no end on SIGTERM";
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string said = readFile(errors);
+    std::printf("%s", said.c_str());
+    const std::string start = "OVNotify: no sound: ";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, NoSoundTest,
+    testing::Values(NoSoundCase{"multimedia", OVNOTIFY_PROGRAM, false, "Couldn't open audio device"},
+                    NoSoundCase{"beepOnly", OVNOTIFY_BEEP_PROGRAM, false, "Couldn't open audio device"},
+                    NoSoundCase{"withoutItsModule", OVNOTIFY_PROGRAM, true, "os2sound_mm.so is neither beside"}),
+    [](const testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
 
 // Started from a text console or an ssh session, both builds say in one line
 // that there is no display and how to run them on a virtual one, and end.

@@ -1,34 +1,43 @@
-# Checks which shared libraries a program needs.
+# Checks which shared libraries a program and its sound module need.
 #
-#   cmake -DPROGRAM=<file> -DREQUIRE=<names> -DFORBID=<names> -P check_needed.cmake
+#   cmake -DPROGRAM=<file> [-DREQUIRE=<names>] [-DFORBID=<names>]
+#         [-DMODULE=<file> [-DMODULE_REQUIRE=<names>] [-DMODULE_FORBID=<names>]]
+#         -P check_needed.cmake
 #
-# REQUIRE and FORBID are lists of library name stems (libSDL2_mixer). A
-# required library must be among the program's own NEEDED entries
-# (readelf -d); a forbidden one must appear nowhere among the libraries it
-# loads, directly or through another library (ldd).
-if(NOT EXISTS "${PROGRAM}")
-  message(FATAL_ERROR "no program ${PROGRAM}")
-endif()
-execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
-endif()
-execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE loaded RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "ldd ${PROGRAM} failed")
-endif()
-string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${dynamic}")
-message(STATUS "${PROGRAM} needs: ${needed}")
+# The names are lists of library name stems (libSDL2_mixer). A required
+# library must be among the file's own NEEDED entries (readelf -d); a
+# forbidden one must appear nowhere among the libraries it loads, directly
+# or through another library (ldd).
 
-foreach(name IN LISTS REQUIRE)
-  string(FIND "${needed}" "[${name}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${PROGRAM} does not need ${name}")
+function(check file require forbid)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "no file ${file}")
   endif()
-endforeach()
-foreach(name IN LISTS FORBID)
-  string(FIND "${loaded}" "${name}" at)
-  if(NOT at EQUAL -1)
-    message(FATAL_ERROR "${PROGRAM} loads ${name}:\n${loaded}")
+  execute_process(COMMAND readelf -d "${file}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${file} failed")
   endif()
-endforeach()
+  execute_process(COMMAND ldd "${file}" OUTPUT_VARIABLE loaded RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ldd ${file} failed")
+  endif()
+  string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${dynamic}")
+  message(STATUS "${file} needs: ${needed}")
+  foreach(name IN LISTS require)
+    string(FIND "${needed}" "[${name}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${file} does not need ${name}")
+    endif()
+  endforeach()
+  foreach(name IN LISTS forbid)
+    string(FIND "${loaded}" "${name}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${file} loads ${name}:\n${loaded}")
+    endif()
+  endforeach()
+endfunction()
+
+check("${PROGRAM}" "${REQUIRE}" "${FORBID}")
+if(DEFINED MODULE)
+  check("${MODULE}" "${MODULE_REQUIRE}" "${MODULE_FORBID}")
+endif()

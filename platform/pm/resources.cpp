@@ -3,8 +3,11 @@
 // start-up. The module handle NULLHANDLE means these resources; there is one
 // set of them per program.
 
+#include <QBuffer>
 #include <QIcon>
+#include <QImageReader>
 #include <QPixmap>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -22,6 +25,16 @@ std::map<HPOINTER, QIcon>& pointers() {
     return p;
 }
 HPOINTER nextPointer = 0x10;
+
+// The image format of an icon resource (the resource compiler takes PNG and
+// XPM files), from its first bytes; both are built into Qt.
+QByteArray pointerFormat(const unsigned char* data, std::size_t size) {
+    static const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const char xpm[] = "/* XPM */";
+    if (size >= sizeof png && std::memcmp(data, png, sizeof png) == 0) return "png";
+    if (size >= sizeof xpm - 1 && std::memcmp(data, xpm, sizeof xpm - 1) == 0) return "xpm";
+    return {};
+}
 
 }  // namespace
 
@@ -92,8 +105,15 @@ LONG WinLoadString(HAB, HMODULE, ULONG id, LONG cchMax, PSZ pchBuffer) {
 HPOINTER WinLoadPointer(HWND, HMODULE, ULONG idres) {
     const Os2ResPointer* p = findPointer(idres);
     if (!p || !ensureApp()) return 0;
-    QPixmap pm;
-    if (!pm.loadFromData(p->data, static_cast<uint>(p->size))) return 0;
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p->data), static_cast<qsizetype>(p->size));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, pointerFormat(p->data, p->size));
+    // Only the named format's reader: left to find the format itself, the
+    // reader would ask every image plugin first (jpeg, gif, ico, ...), and
+    // load each of them to do so.
+    reader.setAutoDetectImageFormat(false);
+    QPixmap pm = QPixmap::fromImage(reader.read());
+    if (pm.isNull()) return 0;
     HPOINTER h = nextPointer++;
     pointers()[h] = QIcon(pm);
     return h;

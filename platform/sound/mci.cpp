@@ -1,149 +1,32 @@
-// mciPlayFile: sound files played in the background through SDL2_mixer.
-//
-// A playback owns an audio device for as long as it plays. Every request
-// first ends the playback that runs, closing its device; a play request then
-// opens a fresh device, loads the file and starts it. When a file ends by
-// itself, SDL_mixer's finished hook fires on SDL's audio thread, where the
-// device must not be closed. The hook only raises a flag; a small closer
-// thread, started with each playback and sleeping on a condition variable,
-// wakes up, closes the device and ends. So an idle program has no device
-// open and no thread of ours running.
+// mciPlayFile: sound files played in the background by the multimedia
+// sound module (module.h; the playback itself is in sdlmixer.cpp). The
+// module is loaded by the first request that has a file to play; a stop
+// before that has nothing to stop and loads nothing.
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "module.h"
 #include "os2dos.h"
 #include "os2mci.h"
 #include "os2mcitest.h"
-#include "sdlaudio.h"
 
 namespace {
 
-// Guards the observer.
 std::mutex observerMutex;
 std::function<void(HWND, PCSZ, ULONG, PCSZ, HWND)> playObserver;
-
-// Guards the playback: the mixer, the music and the closer thread.
-std::mutex playMutex;
-bool mixerOpen = false;
-Mix_Music* music = nullptr;
-std::thread closer;
-
-// The closer's signals. This mutex is never held while calling SDL_mixer,
-// so the finished hook, which runs with SDL's audio lock held, can always
-// take it.
-std::mutex signalMutex;
-std::condition_variable closerSignal;
-bool musicFinished = false;  // the hook saw the music end
-bool closerRetired = false;  // a request took over; the closer must leave
-
-void onMusicFinished() {
-    {
-        std::lock_guard<std::mutex> lock(signalMutex);
-        musicFinished = true;
-    }
-    closerSignal.notify_all();
-}
-
-// Ends the playback and closes its device. Needs playMutex.
-void closeMixer() {
-    if (!mixerOpen) return;
-    Mix_HookMusicFinished(nullptr);
-    Mix_HaltMusic();
-    if (music != nullptr) {
-        Mix_FreeMusic(music);
-        music = nullptr;
-    }
-    Mix_CloseAudio();
-    os2sound::releaseAudio();
-    mixerOpen = false;
-}
-
-void closerMain() {
-    {
-        std::unique_lock<std::mutex> lock(signalMutex);
-        closerSignal.wait(lock, [] { return musicFinished || closerRetired; });
-        if (closerRetired) return;
-    }
-    std::lock_guard<std::mutex> play(playMutex);
-    // A request may have taken over while this thread waited for playMutex;
-    // that request then owns the device.
-    {
-        std::lock_guard<std::mutex> lock(signalMutex);
-        if (closerRetired) return;
-    }
-    closeMixer();
-}
-
-// Sends the closer of the last playback away and waits for it. Needs
-// playMutex, which it lets go while it waits, since the closer may be
-// waiting for it.
-void retireCloser(std::unique_lock<std::mutex>& play) {
-    if (!closer.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(signalMutex);
-        closerRetired = true;
-    }
-    closerSignal.notify_all();
-    std::thread leaving = std::move(closer);
-    play.unlock();
-    leaving.join();
-    play.lock();
-}
-
-// Stops whatever plays and frees everything, also at program exit, so no
-// thread is left running when the process ends.
-void stopPlayback(std::unique_lock<std::mutex>& play) {
-    retireCloser(play);
-    closeMixer();
-}
-
-struct ExitStop {
-    ~ExitStop() {
-        std::unique_lock<std::mutex> play(playMutex);
-        stopPlayback(play);
-    }
-} exitStop;
 
 bool isRegularFile(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-ULONG startPlayback(const std::string& path) {
-    if (!os2sound::acquireAudio()) return PFERR_NO_DEVICE;
-    // 44.1 kHz stereo; SDL converts to whatever the hardware wants. A buffer
-    // of 1024 frames (23 ms) is how quickly a stop takes effect.
-    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-        os2sound::releaseAudio();
-        return PFERR_NO_DEVICE;
-    }
-    mixerOpen = true;
-    music = Mix_LoadMUS(path.c_str());
-    if (music == nullptr) {
-        closeMixer();
-        return PFERR_CANNOT_PLAY;
-    }
-    {
-        std::lock_guard<std::mutex> lock(signalMutex);
-        musicFinished = false;
-        closerRetired = false;
-    }
-    Mix_HookMusicFinished(onMusicFinished);
-    if (Mix_PlayMusic(music, 1) != 0) {
-        closeMixer();
-        return PFERR_CANNOT_PLAY;
-    }
-    closer = std::thread(closerMain);
-    return 0;
+void stopPlayback() {
+    if (const Os2SoundModule* module = os2sound::loadedSoundModule(); module != nullptr && module->stop != nullptr)
+        module->stop();
 }
 
 }  // namespace
@@ -163,12 +46,15 @@ ULONG mciPlayFile(HWND hwndOwner, PCSZ pszFile, ULONG ulFlags, PCSZ pszTitle, HW
     if (observer) observer(hwndOwner, pszFile, ulFlags, pszTitle, hwndViewport);
 
     if ((ulFlags & (PF_PLAY | PF_STOP)) == 0) return PFERR_INVALID_FLAGS;
-    std::unique_lock<std::mutex> play(playMutex);
-    stopPlayback(play);
+    stopPlayback();
     if (ulFlags & PF_STOP) return 0;
 
     if (pszFile == nullptr) return PFERR_FILE_NOT_FOUND;
     std::string path = os2HostPath(pszFile);
     if (!isRegularFile(path)) return PFERR_FILE_NOT_FOUND;
-    return startPlayback(path);
+    const Os2SoundModule* module = os2sound::soundModule();
+    if (module == nullptr || module->play == nullptr) return PFERR_NO_DEVICE;
+    ULONG result = module->play(path.c_str());
+    if (result == PFERR_NO_DEVICE) os2sound::sayNoSound(module->lastError());
+    return result;
 }

@@ -1,18 +1,25 @@
-// Shared use of SDL's audio subsystem by the beep and the play-file service.
+// Shared use of SDL's audio within the sound module: the tone and the sound
+// files take SDL's audio subsystem here and give it back.
 //
-// The subsystem is started on first use and shut down again when its last
-// user lets go, so an idle program holds no sound-server connection and no
-// audio thread. SDL's own init and quit calls are not thread-safe; these two
-// serialise them.
+// SDL is started on first use and shut down again when its last user lets
+// go, so an idle program holds no sound-server connection, no session-bus
+// connection and no audio thread. SDL's own init and quit calls are not
+// thread-safe; these two serialise them.
 #pragma once
 
 namespace os2sound {
 
 // Starts SDL's audio subsystem if no one holds it (SDL's signal handlers
-// stay off). False when SDL has no usable audio driver.
+// stay off, and the ALSA library keeps its complaints off the terminal).
+// False when SDL has no usable audio driver; the reason is noted.
 bool acquireAudio();
 
 // Gives back one acquireAudio() that succeeded.
 void releaseAudio();
+
+// Notes why sound failed on this thread, and what the module's lastError
+// gives.
+void noteFailure(const char* why);
+const char* lastFailure();
 
 }  // namespace os2sound

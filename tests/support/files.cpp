@@ -57,18 +57,16 @@ void expectValidDesktopEntry(const std::string& path) {
     EXPECT_EQ(output, "") << path;
 }
 
-RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options) {
-    RunResult result;
-    if (argv.empty()) return result;
-    // Output goes through files, so a program that writes much never blocks
-    // on a pipe nobody reads yet. They lie in the runtime folder, the test's
-    // own.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/run-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) return result;
-    const std::string outPath = folder + "/out", errPath = folder + "/err", inPath = folder + "/in";
-    if (options.input != nullptr) writeFile(inPath, options.input);
+namespace {
 
+// Starts the program in a child process: standard input from inPath (or
+// /dev/null), output and error into their files (error into the output file
+// with errorsToOutput), the options' folder, limits and variables; in a
+// process group of its own with newGroup. Gives the child's process id.
+pid_t startChild(const std::vector<std::string>& argv, const char* inPath, const std::string& outPath,
+                 const std::string& errPath, const RunOptions& options, bool newGroup) {
+    // Everything the child needs is made before the fork: a child of a
+    // program with threads must not allocate.
     std::vector<std::string> args = argv;
     std::vector<char*> cargv;
     for (std::string& a : args)
@@ -77,8 +75,9 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
 
     const pid_t pid = fork();
     if (pid == 0) {
+        if (newGroup) setsid();
         if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(120);
-        const int in = open(options.input != nullptr ? inPath.c_str() : "/dev/null", O_RDONLY);
+        const int in = open(inPath != nullptr ? inPath : "/dev/null", O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = options.errorsToOutput ? out : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) _exit(126);
@@ -95,6 +94,25 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
         execvp(cargv[0], cargv.data());
         _exit(127);
     }
+    return pid;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+    RunResult result;
+    if (argv.empty()) return result;
+    // Output goes through files, so a program that writes much never blocks
+    // on a pipe nobody reads yet. They lie in the runtime folder, the test's
+    // own.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/run-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return result;
+    const std::string outPath = folder + "/out", errPath = folder + "/err", inPath = folder + "/in";
+    if (options.input != nullptr) writeFile(inPath, options.input);
+
+    const pid_t pid =
+        startChild(argv, options.input != nullptr ? inPath.c_str() : nullptr, outPath, errPath, options, false);
     int status = 0;
     struct rusage usage {};
     if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
@@ -107,6 +125,23 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return result;
+}
+
+pid_t startProgram(const std::vector<std::string>& argv, const std::string& outPath, const RunOptions& options,
+                   bool newGroup) {
+    if (argv.empty()) return -1;
+    return startChild(argv, nullptr, outPath, outPath + ".err", options, newGroup);
+}
+
+void endProgram(pid_t pid, bool group) {
+    if (pid <= 0) return;
+    kill(group ? -pid : pid, SIGTERM);
+    int status = 0;
+    if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000)) {
+        kill(group ? -pid : pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    if (group) kill(-pid, SIGKILL);  // what is left of the group
 }
 
 void expectEndsWithoutDisplay(const std::string& program, const std::string& name) {

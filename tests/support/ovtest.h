@@ -137,6 +137,18 @@ struct RunResult {
 // waits for it.
 RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
+// Starts a program in the background as runProgram runs it (the input is
+// /dev/null), with its standard output into the file at outPath and its
+// standard error into outPath + ".err" (or into the output file too, with
+// errorsToOutput). With newGroup it leads a process group of its own, so
+// that it ends together with everything it starts. Gives its process id;
+// -1 when it cannot be started.
+pid_t startProgram(const std::vector<std::string>& argv, const std::string& outPath, const RunOptions& options = {},
+                   bool newGroup = false);
+// Ends a started program (with its group, when it leads one): SIGTERM, and
+// SIGKILL after 5 s; waits for it.
+void endProgram(pid_t pid, bool group = false);
+
 // Runs a program of the suite that shows windows, as a user would start it
 // from a text console or an ssh session, with no Qt platform asked for
 // (QT_QPA_PLATFORM): without DISPLAY and WAYLAND_DISPLAY, and with an X or

@@ -1,8 +1,12 @@
 // What the sound tests hear: SDL's disk audio driver writes what it would
 // play, in real time, to a file (16-bit samples, 44.1 kHz, in the format the
 // device was opened with); these helpers read that recording, analyse the
-// tone in it and write test sound files.
+// tone in it and write test sound files. Where what a user hears from a
+// sound server matters, SoundServer runs a server of the test's own and
+// records what reaches its output.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -45,6 +49,55 @@ struct Tone {
 };
 Tone analyseTone(const std::vector<std::int16_t>& samples, std::size_t from = 0,
                  std::size_t to = static_cast<std::size_t>(-1));
+
+// The tone's end: the loudest sample in the last millisecond of the tone,
+// as a share of the tone's peak. A tone that fades out ends near 0; one cut
+// off by its device ends near 1, which is heard as a click.
+double endLoudness(const std::vector<std::int16_t>& samples, const Tone& tone);
+
+// Whether the tone came through whole: no dropout (a millisecond below
+// half the peak) between its fades, and no jump in its phase (every period
+// within a tenth of the usual one). A busy machine can starve a sound
+// server into such gaps now and then; a test measures again then, while a
+// fault of the sound itself shows every time.
+bool isIntact(const std::vector<std::int16_t>& samples, const Tone& tone);
+
+// The separate sounds of a recording: its stretches with sound, apart where
+// at least gapMs of silence lies between them.
+std::vector<Tone> soundsIn(const std::vector<std::int16_t>& samples, int gapMs = 100);
+
+// A PulseAudio-compatible sound server of the test's own: PipeWire with its
+// PulseAudio layer and WirePlumber, on a session bus of their own
+// (dbus-run-session), under the runtime folder of the running test
+// (XDG_RUNTIME_DIR), where the test's own sound finds it. Its default sink
+// is a null sink "ovtest", whose monitor the test records (parec). It needs
+// the test-only packages (scripts/deps.sh --test). The destructor ends the
+// server and everything it started.
+class SoundServer {
+  public:
+    SoundServer();
+    ~SoundServer();
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
+
+    // Whether the server runs with its sink; when not, problem() says why.
+    bool running() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+
+    // Records what the sink plays (44.1 kHz, 16-bit, stereo) until
+    // stopRecording, which gives the left channel's samples.
+    bool startRecording();
+    std::vector<std::int16_t> stopRecording();
+
+    // Whether the process has a connection to the server open.
+    bool connected(pid_t pid) const;
+
+  private:
+    std::string folder_;
+    std::string problem_;
+    pid_t server_ = -1;
+    pid_t recorder_ = -1;
+};
 
 // Writes a 16-bit mono WAV file holding a sine tone.
 void writeWav(const std::string& path, double frequency, int milliseconds);

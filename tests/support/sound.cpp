@@ -97,6 +97,148 @@ Tone analyseTone(const std::vector<std::int16_t>& samples, std::size_t from, std
     return tone;
 }
 
+double endLoudness(const std::vector<std::int16_t>& samples, const Tone& tone) {
+    if (!tone.present || tone.peak == 0) return 0;
+    auto last = static_cast<std::size_t>(std::lround((tone.startMs + tone.lengthMs) * sampleRate / 1000.0)) - 1;
+    last = std::min(last, samples.size() - 1);
+    int loudest = 0;
+    for (std::size_t i = last >= sampleRate / 1000 ? last - sampleRate / 1000 : 0; i <= last; ++i)
+        loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+    return static_cast<double>(loudest) / tone.peak;
+}
+
+bool isIntact(const std::vector<std::int16_t>& samples, const Tone& tone) {
+    if (!tone.present || tone.frequency <= 0) return false;
+    const std::size_t ms = sampleRate / 1000;
+    const auto first = static_cast<std::size_t>(std::lround(tone.startMs * sampleRate / 1000.0));
+    const auto end = std::min(samples.size(), first + static_cast<std::size_t>(tone.lengthMs * sampleRate / 1000.0));
+    // Between the fades (10 ms at either end, to spare lossy formats' blur).
+    for (std::size_t at = first + 10 * ms; at + 11 * ms <= end; at += ms) {
+        int loudest = 0;
+        for (std::size_t i = at; i < at + ms; ++i)
+            loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+        if (loudest < tone.peak / 2) return false;
+    }
+    const double period = sampleRate / tone.frequency;
+    double previous = -1;
+    for (std::size_t i = first + 10 * ms; i + 10 * ms < end; ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            double t = (i - 1) + static_cast<double>(-samples[i - 1]) / (samples[i] - samples[i - 1]);
+            if (previous >= 0 && std::abs(t - previous - period) > period / 10) return false;
+            previous = t;
+        }
+    }
+    return true;
+}
+
+std::vector<Tone> soundsIn(const std::vector<std::int16_t>& samples, int gapMs) {
+    constexpr int threshold = 300;
+    const std::size_t gap = static_cast<std::size_t>(gapMs) * sampleRate / 1000;
+    std::vector<Tone> sounds;
+    std::size_t first = 0, last = 0;
+    bool inSound = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(static_cast<int>(samples[i])) <= threshold) continue;
+        if (inSound && i - last >= gap) {
+            sounds.push_back(analyseTone(samples, first, last + 1));
+            inSound = false;
+        }
+        if (!inSound) first = i;
+        inSound = true;
+        last = i;
+    }
+    if (inSound) sounds.push_back(analyseTone(samples, first, last + 1));
+    return sounds;
+}
+
+namespace {
+
+std::string pactl(const std::string& arguments, int* status = nullptr) {
+    std::string output;
+    int rc = runShell("pactl " + arguments, &output, false);
+    if (status != nullptr) *status = rc;
+    return output;
+}
+
+}  // namespace
+
+SoundServer::SoundServer() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') {
+        problem_ = "no runtime folder (XDG_RUNTIME_DIR) for the sound server";
+        return;
+    }
+    folder_ = runtime;
+    for (const char* program :
+         {"dbus-run-session", "pipewire", "pw-cli", "pipewire-pulse", "wireplumber", "pactl", "parec"})
+        if (!haveProgram(program)) {
+            problem_ = std::string(program) + " is not installed (scripts/deps.sh --test installs it)";
+            return;
+        }
+    // The server's own variables: no display (PipeWire would ring the X
+    // bell through it) and no session bus but the one it gets.
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) {
+        if (const char* value = std::getenv(variable)) saved.emplace_back(variable, value);
+        unsetenv(variable);
+    }
+    // PipeWire first: its PulseAudio layer and WirePlumber are clients of
+    // it, and the layer stays broken when it starts too early.
+    RunOptions together;
+    together.errorsToOutput = true;
+    server_ = startProgram({"dbus-run-session", "--", "sh", "-c",
+                            "pipewire & "
+                            "for i in $(seq 200); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.05; done; "
+                            "wireplumber & pipewire-pulse & wait"},
+                           folder_ + "/soundserver.log", together, true);
+    for (const auto& [variable, value] : saved)
+        setenv(variable, value.c_str(), 1);
+
+    auto log = [this] { return "\n" + readFile(folder_ + "/soundserver.log"); };
+    int status = -1;
+    if (!waitFor([&] { return pactl("info >/dev/null", &status), status == 0; }, 15000, 50)) {
+        problem_ = "the sound server did not start" + log();
+        return;
+    }
+    pactl("load-module module-null-sink sink_name=ovtest >/dev/null", &status);
+    if (status == 0) pactl("set-default-sink ovtest", &status);
+    if (status != 0 || !waitFor([] { return pactl("get-default-sink") == "ovtest\n"; }, 5000, 50))
+        problem_ = "the null sink \"ovtest\" could not be made the default sink" + log();
+}
+
+SoundServer::~SoundServer() {
+    endProgram(recorder_);
+    endProgram(server_, true);
+}
+
+bool SoundServer::startRecording() {
+    if (!running()) return false;
+    const std::string file = folder_ + "/ovtest-monitor.raw";
+    // Not the last recording's file: its size would pass for this one's.
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    recorder_ = startProgram({"parec", "--device=ovtest.monitor", "--format=s16le", "--rate=44100", "--channels=2",
+                              "--raw", "--latency-msec=40"},
+                             file);
+    // Recording: the monitor delivers silence while nothing plays.
+    return waitFor([&] { return std::filesystem::file_size(file, error) >= sampleRate / 10 * 4 && !error; }, 5000);
+}
+
+std::vector<std::int16_t> SoundServer::stopRecording() {
+    endProgram(recorder_);
+    recorder_ = -1;
+    std::ifstream in(folder_ + "/ovtest-monitor.raw", std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+        samples.push_back(frame[0]);
+    return samples;
+}
+
+bool SoundServer::connected(pid_t pid) const {
+    return pactl("list clients").find("application.process.id = \"" + std::to_string(pid) + "\"") != std::string::npos;
+}
+
 void writeWav(const std::string& path, double frequency, int milliseconds) {
     std::uint32_t frames = static_cast<std::uint32_t>(static_cast<long long>(milliseconds) * sampleRate / 1000);
     std::ofstream out(path, std::ios::binary);
