@@ -21,7 +21,9 @@
 #include "os2resdata.h"
 #include "os2win.h"
 
+class QMenu;
 class QPainter;
+class QSystemTrayIcon;
 
 namespace os2pm {
 
@@ -51,6 +53,12 @@ struct Window {
     double duX = 1.5, duY = 1.75;  // pixels per dialog unit
     HWND defaultButton = 0;
     bool sysMenu = false;
+    // A frame with a window-list entry while the program has it hidden
+    // (windowlist.cpp): the state it comes back in, and its tray icon.
+    bool listedHidden = false;
+    Qt::WindowStates hiddenState;
+    QPointer<QSystemTrayIcon> trayIcon;
+    QPointer<QMenu> trayMenu;
 
     // Radio buttons: the group (controls from one WS_GROUP to the next).
     int group = 0;
@@ -170,6 +178,15 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT frameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void showFrame(Window* frame);
 void clickDefaultButton(HWND frame, QWidget* focus);
+
+// The window list (windowlist.cpp): a hidden top-level frame with an entry
+// stays within the user's reach, by a tray icon or minimized in the taskbar.
+bool hasWindowListEntry(const Window* frame);
+void hideToWindowList(Window* frame);        // hides the frame
+void leaveWindowList(Window* frame);         // before the frame is shown again
+void dropWindowListEntry(Window* frame);     // the frame is dismissed or destroyed
+void windowListEntryChanged(Window* frame);  // its icon or title changed
+void frameStateChanged(Window* frame);       // minimized or restored by the desktop
 
 // Timers
 void stopTimersOf(HWND hwnd);
