@@ -58,8 +58,8 @@ class FrameWidget : public QWidget {
 
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
-        if (e->type() == QEvent::WindowStateChange)
-            if (Window* w = os2pm::find(hwnd_)) frameStateChanged(w);
+        if (e->type() == QEvent::ActivationChange && isActiveWindow())
+            if (Window* w = os2pm::find(hwnd_)) frameActivated(w);
     }
 
   private:

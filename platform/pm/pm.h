@@ -186,7 +186,7 @@ void hideToWindowList(Window* frame);        // hides the frame
 void leaveWindowList(Window* frame);         // before the frame is shown again
 void dropWindowListEntry(Window* frame);     // the frame is dismissed or destroyed
 void windowListEntryChanged(Window* frame);  // its icon or title changed
-void frameStateChanged(Window* frame);       // minimized or restored by the desktop
+void frameActivated(Window* frame);          // the desktop made it the active window
 
 // Timers
 void stopTimersOf(HWND hwnd);

@@ -13,8 +13,8 @@
 //   The icon goes away when the frame is shown again or destroyed. A tray
 //   that restarts while the frame is hidden gets the icon back.
 // - without a tray, the frame stays mapped but minimized (iconic), so that
-//   the taskbar lists it. Restoring it there is choosing it in the window
-//   list. A tray that appears later changes nothing until the next hide.
+//   the taskbar lists it. Choosing it there (which activates it) is
+//   choosing it in the window list. A tray that appears later changes nothing until the next hide.
 //
 // Either way the program sees its frame as hidden (WinIsWindowVisible gives
 // FALSE for it and its children, WinQueryWindowPos reports SWP_HIDE and the
@@ -152,10 +152,11 @@ void windowListEntryChanged(Window* w) {
     if (w->widget) w->trayIcon->setToolTip(w->widget->windowTitle());
 }
 
-void frameStateChanged(Window* w) {
-    // Restored from the taskbar while hidden: the user chose the entry.
-    QWidget* q = w->widget;
-    if (w->listedHidden && !w->trayIcon && q && q->isVisible() && !q->isMinimized()) chooseLater(w->hwnd);
+void frameActivated(Window* w) {
+    // Chosen in the taskbar while hidden: the user chose the entry. (The
+    // window's state is no sign of it: while a window manager takes on a
+    // window mapped iconic, the window may be reported normal for a moment.)
+    if (w->listedHidden && !w->trayIcon && w->widget && !w->widget->isMinimized()) chooseLater(w->hwnd);
 }
 
 }  // namespace os2pm
