@@ -112,6 +112,7 @@ bool hasWindowListEntry(const Window* w) {
 }
 
 void hideToWindowList(Window* w) {
+
     QWidget* q = w->widget;
     if (!q || w->listedHidden) return;
     w->hiddenState = q->windowState();

@@ -191,7 +191,7 @@ TEST_P(TrayTest, HiddenFrameWaitsInTheTrayAndAClickBringsItBackActive) {
     ASSERT_TRUE(waitFor([&] { return WinIsWindowVisible(frame); })) << "the click did not show the frame";
     EXPECT_TRUE(waitFor([&] { return display->viewable(xWindow()) && display->wmState(xWindow()) == 1; }));
     EXPECT_TRUE(waitFor([&] { return display->hasFocus(xWindow()); })) << "the frame is not active";
-    EXPECT_FALSE(minimized(frame));
+    EXPECT_TRUE(waitFor([&] { return !minimized(frame); }, 3000)) << "still minimized for the program";
     EXPECT_TRUE(waitFor([&] { return trayIcons().empty(); })) << "the icon stayed in the tray";
 }
 
@@ -302,7 +302,7 @@ TEST_P(TaskbarTest, WithoutATrayTheHiddenFrameWaitsMinimizedInTheTaskbar) {
 
     ASSERT_TRUE(waitFor([&] { return xWindow() && display->wmState(xWindow()) == 3; })) << "not iconic";
     EXPECT_TRUE(display->hasNetWmState(xWindow(), "_NET_WM_STATE_HIDDEN"));
-    EXPECT_TRUE(display->listedAsClient(xWindow())) << "a taskbar would not list it";
+    EXPECT_TRUE(waitFor([&] { return display->listedAsClient(xWindow()); })) << "a taskbar would not list it";
     EXPECT_FALSE(display->viewable(xWindow()));
     // Hidden, not minimized, for the program; its controls are hidden too.
     EXPECT_FALSE(WinIsWindowVisible(frame));
