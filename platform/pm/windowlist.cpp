@@ -11,10 +11,12 @@
 //   the frame's icon and its title as the tooltip. A click on it shows,
 //   restores and activates the frame; its menu offers "Show" and "Close".
 //   The icon goes away when the frame is shown again or destroyed. A tray
-//   that restarts while the frame is hidden gets the icon back.
+//   that restarts while the frame is hidden gets the icon back; while no
+//   tray runs, the frame waits for one (or for the program to show it).
 // - without a tray, the frame stays mapped but minimized (iconic), so that
 //   the taskbar lists it. Choosing it there (which activates it) is
-//   choosing it in the window list. A tray that appears later changes nothing until the next hide.
+//   choosing it in the window list. A tray that appears later changes
+//   nothing until the frame is hidden again.
 //
 // Either way the program sees its frame as hidden (WinIsWindowVisible gives
 // FALSE for it and its children, WinQueryWindowPos reports SWP_HIDE and the
@@ -55,7 +57,8 @@ void chooseEntry(HWND hwnd) {
 }
 
 void chooseLater(HWND hwnd) {
-    QMetaObject::invokeMethod(qApp, [hwnd] { chooseEntry(hwnd); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [hwnd] { chooseEntry(hwnd); }, Qt::QueuedConnection);
 }
 
 void closeLater(HWND hwnd) {
@@ -112,7 +115,6 @@ bool hasWindowListEntry(const Window* w) {
 }
 
 void hideToWindowList(Window* w) {
-
     QWidget* q = w->widget;
     if (!q || w->listedHidden) return;
     w->hiddenState = q->windowState();

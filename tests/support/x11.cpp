@@ -81,8 +81,11 @@ std::string tail(const std::string& path) {
 }  // namespace
 
 XDisplay::XDisplay() {
+    // The logs in the test program's own folder, which its main removes,
+    // also when the display lives to the end of the process.
+    const char* root = std::getenv(kProgramRootVariable);
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovtest-x-XXXXXX";
+    std::string pattern = std::string(root && *root ? root : tmp && *tmp ? tmp : "/tmp") + "/x-display-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) {
