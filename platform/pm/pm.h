@@ -57,6 +57,10 @@ struct Window {
     // (windowlist.cpp): the state it comes back in, and its tray icon.
     bool listedHidden = false;
     Qt::WindowStates hiddenState;
+    // Where the program moved it while it waits minimized in the taskbar:
+    // applied when it is shown (moving an iconic window may bring it up).
+    bool movedWhileListed = false;
+    QPoint listedPos;
     QPointer<QSystemTrayIcon> trayIcon;
     QPointer<QMenu> trayMenu;
 
@@ -182,6 +186,7 @@ void clickDefaultButton(HWND frame, QWidget* focus);
 // The window list (windowlist.cpp): a hidden top-level frame with an entry
 // stays within the user's reach, by a tray icon or minimized in the taskbar.
 bool hasWindowListEntry(const Window* frame);
+bool waitsInTaskbar(const Window* frame);    // hidden, and minimized in the taskbar
 void hideToWindowList(Window* frame);        // hides the frame
 void leaveWindowList(Window* frame);         // before the frame is shown again
 void dropWindowListEntry(Window* frame);     // the frame is dismissed or destroyed

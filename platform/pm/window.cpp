@@ -321,6 +321,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
         // stored (the notifier saves it and restores it at the next start).
         QRect g = q->geometry();
         QRect fg = q->frameGeometry();
+        if (w->movedWhileListed) g.moveTopLeft(w->listedPos);
         pswp->x = g.x();
         pswp->y = screenHeight() - (g.y() + g.height());
         pswp->cx = fg.width();
@@ -371,7 +372,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         }
     }
     if (fl & SWP_MOVE) {
-        if (topLevel) {
+        if (topLevel && waitsInTaskbar(w)) {
+            w->movedWhileListed = true;
+            w->listedPos = QPoint(x, screenHeight() - y - q->height());
+        } else if (topLevel) {
             q->setGeometry(QRect(x, screenHeight() - y - q->height(), q->width(), q->height()));
         } else {
             q->move(x, parentHeight(hwnd) - y - q->height());

@@ -130,10 +130,24 @@ void hideToWindowList(Window* w) {
     }
 }
 
+namespace {
+
+void applyListedMove(Window* w) {
+    if (w->movedWhileListed && w->widget) w->widget->setGeometry(QRect(w->listedPos, w->widget->size()));
+    w->movedWhileListed = false;
+}
+
+}  // namespace
+
+bool waitsInTaskbar(const Window* w) {
+    return w->listedHidden && !w->trayIcon;
+}
+
 void leaveWindowList(Window* w) {
     if (!w->listedHidden) return;
     w->listedHidden = false;
     removeTrayIcon(w);
+    applyListedMove(w);
     if (w->widget && w->widget->windowState() != w->hiddenState) w->widget->setWindowState(w->hiddenState);
 }
 
@@ -145,6 +159,7 @@ void dropWindowListEntry(Window* w) {
     // its way out.
     if (w->widget) {
         w->widget->hide();
+        applyListedMove(w);
         w->widget->setWindowState(w->hiddenState);
     }
 }

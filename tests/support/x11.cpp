@@ -232,10 +232,16 @@ bool XDisplay::startWindowManager() {
         return false;
     }
     if (!spawn({"openbox", "--sm-disable"}, &windowManager_)) return false;
+    // Ready when it takes on a window: it announces itself before it has
+    // done with its start.
     Display* d = dpy(x_);
-    if (waitFor([&] { return !property(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); },
-                10000))
-        return true;
+    Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(d, probe);
+    XFlush(d);
+    bool managed = waitFor([&] { return wmState(probe) != 0; }, 10000);
+    XDestroyWindow(d, probe);
+    XFlush(d);
+    if (managed) return true;
     problem_ = "the window manager did not start: " + tail(folder_ + "/openbox.log");
     return false;
 }

@@ -109,6 +109,8 @@ class WindowListTest : public testing::Test {
     void TearDown() override {
         closeAll();
         display->endTray();
+        // Until Qt has seen the tray go: the next test may want none.
+        waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
     }
 
     // Destroys every frame and leaves no WM_QUIT behind.
@@ -288,14 +290,12 @@ class TaskbarTest : public WindowListTest, public testing::WithParamInterface<Ta
 TEST_P(TaskbarTest, WithoutATrayTheHiddenFrameWaitsMinimizedInTheTaskbar) {
     const TaskbarCase& c = GetParam();
     ASSERT_FALSE(display->hasTray());
-    if (c.atStart)
-        onInit = [](HWND f) {
-            WinSetWindowPos(f, HWND_BOTTOM, 100, 100, 0, 0, SWP_MOVE | SWP_HIDE | SWP_DEACTIVATE | SWP_ZORDER);
-        };
+    if (c.atStart) onInit = [](HWND f) { WinSetWindowPos(f, HWND_BOTTOM, 0, 0, 0, 0, SWP_HIDE | SWP_DEACTIVATE); };
     HWND frame = loadMain();
     ASSERT_NE(frame, 0u);
     if (!c.atStart) {
-        ASSERT_TRUE(waitFor([&] { return xWindow() && display->wmState(xWindow()) == 1; }));
+        ASSERT_TRUE(waitFor([&] { return xWindow() && display->wmState(xWindow()) == 1; }))
+            << "not shown: " << xWindow() << " " << display->wmState(xWindow()) << " " << WinIsWindowVisible(frame);
         WinShowWindow(frame, FALSE);
     }
     HWND list = WinWindowFromID(WinWindowFromID(frame, FID_CLIENT), ID_LIST);
