@@ -36,6 +36,8 @@ packages=(
 test_packages=(
   # window driving, screenshots, clock
   xdotool imagemagick faketime clang-format
+  # a system tray host and a window manager on the tests' own X displays
+  trayer openbox
   # the definitions of the locales that the tests make with localedef
   locales
   # fuzzing (fuzz/): clang, and its sanitizer and libFuzzer runtimes, which

@@ -3,7 +3,9 @@
 // and driven from outside with xdotool and ImageMagick's import, and closed
 // as a window manager's close button does (WM_DELETE_WINDOW). Screenshots are
 // kept in the build folder (e2e-screenshots) to be looked at. Started with
-// no display, both builds say so and end. Without a display, on Qt's
+// no display, both builds say so and end. Started hidden, on a display of
+// its own with a tray host or a window manager: where the user finds it and
+// gets it back. Without a display, on Qt's
 // offscreen platform: what a user sees on the terminal when a notification
 // sounds and there is no sound.
 
@@ -21,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +34,7 @@
 #include "WindowIcon.h"
 #include "os2prf.h"
 #include "ovtest.h"
+#include "ovtest_x11.h"
 
 namespace {
 
@@ -246,6 +250,74 @@ TEST_F(EndToEndTest, BothBuildsStartWithoutSoundLibrariesAndEndWithZeroOnSigterm
         EXPECT_EQ(exitCode(), 0);
     }
     EXPECT_EQ(readFile(home + "/sample.ov"), database);
+}
+
+// Started hidden (the setup dialog's "Hide Orvendel Notify window"), on a
+// display of the test's own: where the desktop has a tray the window waits
+// as an icon there, and a click brings it back; without a tray, under a
+// window manager, it waits minimized in the taskbar.
+class HiddenStartTest : public EndToEndTest {
+  protected:
+    void SetUp() override {
+        display = std::make_unique<ovtest::XDisplay>();
+        ASSERT_TRUE(display->running()) << display->problem();
+        EndToEndTest::SetUp();
+        PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "options", "2");
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        display.reset();
+        EndToEndTest::TearDown();
+    }
+    unsigned long mainWindow() const { return display->windowNamed(pid, mainTitle); }
+
+    std::unique_ptr<ovtest::XDisplay> display;
+};
+
+TEST_F(HiddenStartTest, WaitsInTheTrayAndComesBackActiveOnAClick) {
+    ASSERT_TRUE(display->startTray()) << display->problem();
+    start(OVNOTIFY_PROGRAM);
+    std::vector<unsigned long> icons;
+    ASSERT_TRUE(waitFor([&] { return (icons = display->trayIconsOf(pid)).size() == 1; }, 15s)) << "no tray icon";
+    // Started and hidden: the first check has run, and no window is shown.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(mainWindow() && display->viewable(mainWindow())) << "the window is on the screen";
+    fs::create_directories(OVNOTIFY_SCREENSHOTS);
+    shell(std::string("import -window root ") + OVNOTIFY_SCREENSHOTS + "/hidden-in-tray.png");
+
+    display->click(display->trayIconsOf(pid).at(0));
+    unsigned long window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = mainWindow()) && display->viewable(window); }, 10s))
+        << "the click did not bring the window back";
+    EXPECT_TRUE(waitFor([&] { return display->hasFocus(window); }, 5s)) << "the window is not active";
+    EXPECT_TRUE(waitFor([&] { return display->trayIconsOf(pid).empty(); }, 5s)) << "the icon stayed";
+    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "back-from-tray")).size() >= 3; }, 5s))
+        << "the list is not painted";
+    ASSERT_TRUE(askToClose(window));
+    EXPECT_EQ(exitCode(), 0);
+}
+
+TEST_F(HiddenStartTest, WithoutATrayWaitsMinimizedInTheTaskbar) {
+    ASSERT_TRUE(display->startWindowManager()) << display->problem();
+    start(OVNOTIFY_PROGRAM);
+    unsigned long window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = mainWindow()) && display->wmState(window) == 3; }, 15s))
+        << "not minimized";
+    EXPECT_TRUE(waitFor([&] { return display->listedAsClient(window); }, 5s)) << "a taskbar would not list it";
+    EXPECT_TRUE(display->hasNetWmState(window, "_NET_WM_STATE_HIDDEN"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(display->wmState(window), 3) << "it came up by itself";
+
+    // Chosen in the taskbar.
+    shell("xdotool windowactivate " + std::to_string(window));
+    EXPECT_TRUE(waitFor([&] { return display->wmState(window) == 1 && display->viewable(window); }, 10s));
+    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "back-from-taskbar")).size() >= 3; }, 5s));
+    ASSERT_TRUE(askToClose(window));
+    EXPECT_EQ(exitCode(), 0);
 }
 
 // The notifier where there is no sound: no sound server (the runtime folder

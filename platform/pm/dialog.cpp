@@ -56,6 +56,12 @@ class FrameWidget : public QWidget {
         QWidget::keyPressEvent(e);
     }
 
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && isActiveWindow())
+            if (Window* w = os2pm::find(hwnd_)) frameActivated(w);
+    }
+
   private:
     HWND hwnd_;
 };
@@ -104,6 +110,7 @@ const char* fontParam(const Os2ResWindow& t) {
 void showFrame(Window* w) {
     QWidget* q = w->widget;
     if (!q) return;
+    leaveWindowList(w);
     if (w->owner) {
         QWidget* ow = widgetOf(frameOf(w->owner));
         if (ow && ow->window() != q) {
@@ -231,7 +238,10 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     if (!f) return 0;  // destroyed during its initialisation
     if (!focusChanged && firstTab) WinSetFocus(HWND_DESKTOP, firstTab);
     f->creating = false;
-    if (f->wantVisible && !f->dismissed) showFrame(f);
+    if (f->wantVisible && !f->dismissed)
+        showFrame(f);
+    else if (hasWindowListEntry(f))
+        hideToWindowList(f);
     return frame;
 }
 
@@ -272,6 +282,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     w->dismissed = true;
     w->result = usResult;
     w->wantVisible = false;
+    dropWindowListEntry(w);
     if (w->widget) w->widget->hide();
     return TRUE;
 }

@@ -21,7 +21,9 @@
 #include "os2resdata.h"
 #include "os2win.h"
 
+class QMenu;
 class QPainter;
+class QSystemTrayIcon;
 
 namespace os2pm {
 
@@ -51,6 +53,16 @@ struct Window {
     double duX = 1.5, duY = 1.75;  // pixels per dialog unit
     HWND defaultButton = 0;
     bool sysMenu = false;
+    // A frame with a window-list entry while the program has it hidden
+    // (windowlist.cpp): the state it comes back in, and its tray icon.
+    bool listedHidden = false;
+    Qt::WindowStates hiddenState;
+    // Where the program moved it while it waits minimized in the taskbar:
+    // applied when it is shown (moving an iconic window may bring it up).
+    bool movedWhileListed = false;
+    QPoint listedPos;
+    QPointer<QSystemTrayIcon> trayIcon;
+    QPointer<QMenu> trayMenu;
 
     // Radio buttons: the group (controls from one WS_GROUP to the next).
     int group = 0;
@@ -170,6 +182,16 @@ MRESULT frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT frameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void showFrame(Window* frame);
 void clickDefaultButton(HWND frame, QWidget* focus);
+
+// The window list (windowlist.cpp): a hidden top-level frame with an entry
+// stays within the user's reach, by a tray icon or minimized in the taskbar.
+bool hasWindowListEntry(const Window* frame);
+bool waitsInTaskbar(const Window* frame);    // hidden, and minimized in the taskbar
+void hideToWindowList(Window* frame);        // hides the frame
+void leaveWindowList(Window* frame);         // before the frame is shown again
+void dropWindowListEntry(Window* frame);     // the frame is dismissed or destroyed
+void windowListEntryChanged(Window* frame);  // its icon or title changed
+void frameActivated(Window* frame);          // the desktop made it the active window
 
 // Timers
 void stopTimersOf(HWND hwnd);

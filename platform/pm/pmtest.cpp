@@ -18,7 +18,7 @@ namespace {
 
 QWidget* live(HWND hwnd) {
     QWidget* w = widgetOf(hwnd);
-    return w && w->isVisible() && w->isEnabled() ? w : nullptr;
+    return w && WinIsWindowVisible(hwnd) && w->isEnabled() ? w : nullptr;
 }
 
 }  // namespace

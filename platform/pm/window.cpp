@@ -139,6 +139,7 @@ void markDestroyed(HWND hwnd) {
         markDestroyed(c);
     Window* w = find(hwnd);
     if (!w) return;
+    dropWindowListEntry(w);
     stopTimersOf(hwnd);
     removePosted(hwnd, 0, 0, true);
     w->destroyed = true;
@@ -177,6 +178,7 @@ MRESULT frameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SETICON: {
             w->icon = static_cast<HPOINTER>(LONGFROMMP(mp1));
             if (w->widget) w->widget->setWindowIcon(pointerIcon(w->icon));
+            windowListEntryChanged(w);
             return MRFROMLONG(TRUE);
         }
         case WM_QUERYICON:
@@ -293,6 +295,10 @@ BOOL WinIsWindowVisible(HWND hwnd) {
     Window* w = find(hwnd);
     if (!w || !w->widget) return FALSE;
     if (w->kind == Kind::Frame && w->creating) return w->wantVisible;
+    // A hidden frame that the taskbar lists minimized is hidden, and so is
+    // everything in it.
+    Window* frame = find(frameOf(hwnd));
+    if (frame && frame->listedHidden) return FALSE;
     return w->widget->isVisible() ? TRUE : FALSE;
 }
 
@@ -315,12 +321,14 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
         // stored (the notifier saves it and restores it at the next start).
         QRect g = q->geometry();
         QRect fg = q->frameGeometry();
+        if (w->movedWhileListed) g.moveTopLeft(w->listedPos);
         pswp->x = g.x();
         pswp->y = screenHeight() - (g.y() + g.height());
         pswp->cx = fg.width();
         pswp->cy = fg.height();
-        if (q->isMinimized()) pswp->fl |= SWP_MINIMIZE;
-        if (q->isMaximized()) pswp->fl |= SWP_MAXIMIZE;
+        Qt::WindowStates st = w->listedHidden ? w->hiddenState : q->windowState();
+        if (st & Qt::WindowMinimized) pswp->fl |= SWP_MINIMIZE;
+        if (st & Qt::WindowMaximized) pswp->fl |= SWP_MAXIMIZE;
     } else {
         QRect g = q->geometry();
         pswp->x = g.x();
@@ -364,18 +372,29 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         }
     }
     if (fl & SWP_MOVE) {
-        if (topLevel) {
+        if (topLevel && waitsInTaskbar(w)) {
+            w->movedWhileListed = true;
+            w->listedPos = QPoint(x, screenHeight() - y - q->height());
+        } else if (topLevel) {
             q->setGeometry(QRect(x, screenHeight() - y - q->height(), q->width(), q->height()));
         } else {
             q->move(x, parentHeight(hwnd) - y - q->height());
         }
     }
     if (topLevel) {
-        Qt::WindowStates st = q->windowState();
+        // A hidden frame with a window-list entry keeps its state for when
+        // it is shown again.
+        Qt::WindowStates now = w->listedHidden ? w->hiddenState : q->windowState();
+        Qt::WindowStates st = now;
         if (fl & SWP_MINIMIZE) st = (st & ~Qt::WindowMaximized) | Qt::WindowMinimized;
         if (fl & SWP_MAXIMIZE) st = (st & ~Qt::WindowMinimized) | Qt::WindowMaximized;
         if (fl & SWP_RESTORE) st &= ~(Qt::WindowMinimized | Qt::WindowMaximized);
-        if (st != q->windowState()) q->setWindowState(st);
+        if (st != now) {
+            if (w->listedHidden)
+                w->hiddenState = st;
+            else
+                q->setWindowState(st);
+        }
     }
     if (fl & SWP_HIDE) WinShowWindow(hwnd, FALSE);
     if (fl & SWP_SHOW) WinShowWindow(hwnd, TRUE);
@@ -385,7 +404,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         else if (hwndInsertBehind == HWND_BOTTOM)
             q->lower();
     }
-    if ((fl & SWP_ACTIVATE) && q->isVisible()) {
+    if ((fl & SWP_ACTIVATE) && WinIsWindowVisible(hwnd)) {
         raiseWindow(q);
         q->activateWindow();
     }
@@ -404,6 +423,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
         if (w->creating) return TRUE;
         if (fShow)
             showFrame(w);
+        else if (hasWindowListEntry(w))
+            hideToWindowList(w);
         else
             q->hide();
         return TRUE;
@@ -416,7 +437,7 @@ BOOL WinSetFocus(HWND, HWND hwndSetFocus) {
     Window* w = find(hwndSetFocus);
     if (!w || !w->widget) return FALSE;
     if (w->kind == Kind::Frame) {
-        if (w->widget->isVisible()) w->widget->activateWindow();
+        if (WinIsWindowVisible(hwndSetFocus)) w->widget->activateWindow();
         return TRUE;
     }
     w->widget->setFocus(Qt::OtherFocusReason);
@@ -468,6 +489,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     QString t = toQ(pszText ? pszText : "");
     if (w->kind == Kind::Frame) {
         w->widget->setWindowTitle(t);
+        windowListEntryChanged(w);
         return TRUE;
     }
     return setControlText(w, t) ? TRUE : FALSE;
