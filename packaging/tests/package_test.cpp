@@ -108,6 +108,7 @@ const Expected expectedFiles[] = {
     {"usr/share/doc/orvendel/Readme.txt", Kind::Data},
     {"usr/share/doc/orvendel/copyright", Kind::Data},
     {"usr/share/doc/orvendel/changelog.Debian.gz", Kind::Data},
+    {"usr/share/doc-base/orvendel", Kind::Data},
     {"usr/share/lintian/overrides/orvendel", Kind::Data},
     {"usr/share/man/man1/OVNotify.1.gz", Kind::Data},
     {"usr/share/man/man1/OVNotify-beep.1.gz", Kind::Data},
