@@ -1,5 +1,6 @@
 // Install: the Orvendel suite's installer and uninstaller. An optional
-// argument names the default program directory.
+// argument names the default program directory (--help and --version are
+// answered).
 
 #include "InstallWindows.h"
 

@@ -1,7 +1,8 @@
 // The installer's windows: the main window, where the user picks the
 // components, the program directory and whether to install or uninstall;
 // the log window, in which the chosen procedure runs; and the entry point
-// that loads the main window and runs the message loop.
+// that loads the main window and runs the message loop (or, asked for its
+// usage or version, answers before it touches the window system).
 
 #include "InstallWindows.h"
 
@@ -12,10 +13,32 @@
 #include "Procedures.h"
 #include "os2dos.h"
 #include "os2report.h"
+#include "ovversion.h"
 
 namespace {
 
 const char sourceName[] = "Install";
+
+const char usageText[] =
+    "Usage: Install [DIRECTORY]\n"
+    "       Install --help | --version\n"
+    "\n"
+    "Installs the Orvendel suite from the folder it is started in, which holds\n"
+    "Install.dat and the files it lists, or uninstalls it: its window asks for\n"
+    "the components, the program directory and \"Install\" or \"Uninstall\".\n"
+    "DIRECTORY, an OS/2 name such as C:\\Orvendel (C: is the home folder), is\n"
+    "the program directory the window shows at the start; without it,\n"
+    "C:\\Orvendel. To uninstall, run the installed copy in its own folder:\n"
+    "  cd ~/Orvendel && ./Install 'C:\\Orvendel'\n"
+    "\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Its windows go to the X display (DISPLAY) or the Wayland display\n"
+    "(WAYLAND_DISPLAY); without either, run it on a virtual display: xvfb-run -a.\n"
+    "\n"
+    "Exit status: 0 when the window has closed; 1 when the installer could not\n"
+    "start (no display, say) or was ended from an assertion report.\n";
 
 // The four component check boxes, switched off together for an
 // uninstallation, which ignores them.
@@ -190,6 +213,8 @@ MRESULT logWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 int installerMain(int argc, char** argv) {
+    int status = 0;
+    if (argc > 1 && ovversion::answerHelpOrVersion(argv[1], sourceName, usageText, &status)) return status;
     setReportSource(sourceName, 859);
     PVOID defaultDirectory = argc > 1 ? argv[1] : nullptr;
 

@@ -12,6 +12,7 @@ MRESULT installMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT logWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Runs the installer with its command line: an optional first argument is
-// the default program directory. Gives the exit code: 0 after a normal end,
-// 1 after an assertion report.
+// the default program directory; --help or --version as that argument is
+// answered on standard output, without the window system. Gives the exit
+// code: 0 after a normal end, 1 after an assertion report.
 int installerMain(int argc, char** argv);

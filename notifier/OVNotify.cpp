@@ -1,4 +1,5 @@
-// OVNotify: the birthday notifier. One argument, the database path.
+// OVNotify: the birthday notifier. One argument, the database path (or
+// --help or --version).
 
 #include "Startup.h"
 

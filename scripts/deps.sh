@@ -49,6 +49,8 @@ test_packages=(
   pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio-utils
   # sound files of every format the notifier plays, written by sox
   sox libsox-fmt-base libsox-fmt-mp3
+  # man --warnings, which checks the manual pages
+  man-db groff-base
   # the package tests' checks of the Debian package
   lintian
 )

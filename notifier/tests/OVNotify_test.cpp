@@ -105,8 +105,12 @@ class EndToEndTest : public ovtest::HomeTest {
         unsetenv("QT_QPA_PLATFORM");
         fs::copy_file(OVNOTIFY_SAMPLE, home + "/sample.ov");
         database = readFile(home + "/sample.ov");
-        // The window shown normally (not minimized at start), at (100, 100).
+        // The window shown normally (not minimized at start), at (100, 100),
+        // and no notification day enabled: the sample's birthdays fall on
+        // every day of the year, and no notification box or sound may come
+        // between these tests and the window, whatever today is.
         PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "options", "0");
+        PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "days", "0");
     }
 
     void TearDown() override {

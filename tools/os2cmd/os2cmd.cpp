@@ -4,6 +4,7 @@
 //   os2cmd /C command       runs one command (also written "/Ccommand") and ends
 //   os2cmd script.cmd       runs a script and ends
 //   os2cmd                  reads commands from its input
+//   os2cmd --help           its usage; --version its version
 //
 // When the platform layer runs a temporary copy of this program (the one
 // beside the installer is gone once an uninstallation has deleted it), the
@@ -17,9 +18,34 @@
 #include <cstdlib>
 #include <string>
 
+#include "ovversion.h"
 #include "processor.h"
 
 namespace {
+
+const char usageText[] =
+    "Usage: os2cmd /C COMMAND [ARGUMENTS]\n"
+    "       os2cmd SCRIPT\n"
+    "       os2cmd\n"
+    "       os2cmd --help | --version\n"
+    "\n"
+    "The suite's command processor: runs one command line (/C, also written\n"
+    "/CCOMMAND), a command script SCRIPT (.cmd, .bat), or the commands it reads\n"
+    "from standard input, in the OS/2 command language, and ends.\n"
+    "\n"
+    "Commands: ECHO [ON | OFF | text], ECHO. (an empty line), REM, CD or CHDIR\n"
+    "[folder], X: (changes the drive), PAUSE, DEL or ERASE names, MD or MKDIR\n"
+    "names, RD or RMDIR names, EXIT [code], :label (ignored). A line starting\n"
+    "with @ is not echoed. Any other line names a program, which runs with its\n"
+    "arguments and is waited for, or a script, which runs to its end. Names are\n"
+    "OS/2 names (C:\\Orvendel is ~/Orvendel, Z:\\ the root folder); double quotes\n"
+    "hold names with blanks together.\n"
+    "\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status: the code EXIT gave, or else that of the last command: a\n"
+    "program's own exit status, 0 for a command done and 1 for one that failed.\n";
 
 std::string joinArguments(int argc, char** argv, int from) {
     std::string line;
@@ -51,6 +77,8 @@ void removeTemporaryCopy() {
 int main(int argc, char** argv) {
     removeTemporaryCopy();
     if (argc < 2) return os2cmd::interactive();
+    int status = 0;
+    if (ovversion::answerHelpOrVersion(argv[1], "os2cmd", usageText, &status)) return status;
     std::string first = argv[1];
     std::string line;
     if (first.size() >= 2 && first[0] == '/' && (first[1] == 'C' || first[1] == 'c')) {

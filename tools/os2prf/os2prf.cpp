@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ovversion.h"
 #include "profile_store.h"
 #include "profile_text.h"
 
@@ -38,6 +39,7 @@ const char usageText[] =
     "                      with the escapes that list shows\n"
     "  -n, --no-newline    get prints no newline after the value\n"
     "  -h, --help          this text\n"
+    "      --version       the version\n"
     "\n"
     "list shows names and values escaped as in the file: %HH is the byte 0xHH, as in\n"
     "%0A (newline), %09 (tab), %00 (NUL), %20 (a space at either end), %25 (%),\n"
@@ -180,6 +182,7 @@ int run(int argc, char** argv) {
             std::fputs(usageText, stdout);
             return exitDone;
         }
+        if (option == "--version") return ovversion::printVersion("os2prf") == 0 ? exitDone : exitFailed;
         if (option == "-s" || option == "--system") {
             options.system = true;
         } else if (option == "-e" || option == "--escaped") {

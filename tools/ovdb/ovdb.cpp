@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ovdb.h"
+#include "ovversion.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ const char usageText[] =
     "so). A read-only FILE is left alone: make it writable (chmod u+w FILE) to\n"
     "change it. Bytes after the last person in FILE are kept as they are.\n"
     "\n"
-    "Run 'ovdb COMMAND --help' for more about a command.\n"
+    "Run 'ovdb COMMAND --help' for more about a command, 'ovdb --version' for the\n"
+    "version.\n"
     "\n"
     "Exit status: 0 done; 1 the database, a contacts file or an argument is\n"
     "wrong, or a file cannot be read or written (nothing was changed); 2 bad\n"
@@ -465,6 +467,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usageError("no command given", "");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") return help(usageText);
+    if (command == "--version") return ovversion::printVersion("ovdb");
     if (command == "list") return runList(argc, argv);
     if (command == "create") return runCreate(argc, argv);
     if (command == "add") return runAdd(argc, argv);
