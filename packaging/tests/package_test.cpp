@@ -119,7 +119,7 @@ const Expected expectedFiles[] = {
 };
 
 TEST(Package, HoldsTheSuiteAndNothingElse) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     std::vector<std::string> want;
     for (const Expected& e : expectedFiles) {
         want.push_back(e.path);
@@ -148,7 +148,7 @@ TEST(Package, HoldsTheSuiteAndNothingElse) {
 }
 
 TEST(Package, NamesWhatTheProgramsLinkAndLoad) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     ovtest::RunResult arch = runProgram({"dpkg", "--print-architecture"});
     EXPECT_EQ(fs::path(packageFile()).filename().string(),
               "orvendel_" + std::string(OV_PACKAGE_VERSION) + "_" + trimmed(arch.out) + ".deb");
@@ -173,7 +173,7 @@ TEST(Package, NamesWhatTheProgramsLinkAndLoad) {
 }
 
 TEST(Package, LintianFindsNoError) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     ASSERT_TRUE(ovtest::haveProgram("lintian")) << "lintian comes with the test-only packages: scripts/deps.sh --test";
     ovtest::RunResult r = runProgram({"lintian", "--fail-on", "error", "--tag-display-limit", "0", packageFile()});
     std::printf("lintian:\n%s%s", r.out.c_str(), r.err.c_str());
@@ -187,7 +187,7 @@ TEST(Package, LintianFindsNoError) {
 class PackageDesktop : public ovtest::HomeTest {};
 
 TEST_F(PackageDesktop, EntryStartsTheNotifierOnDatabasesWithItsIcon) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     const std::string entry = unpacked + "/usr/share/applications/" + desktopId + ".desktop";
     ovtest::expectValidDesktopEntry(entry);
     auto keys = desktopKeys(entry);
@@ -215,7 +215,7 @@ TEST_F(PackageDesktop, EntryStartsTheNotifierOnDatabasesWithItsIcon) {
 // shared-mime-info and desktop-file-utils refresh /usr/share when the
 // package is installed.
 TEST_F(PackageDesktop, DatabaseFilesAreOfTheNotifiersType) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     ASSERT_TRUE(ovtest::haveProgram("gio") && ovtest::haveProgram("update-mime-database") &&
                 ovtest::haveProgram("update-desktop-database"));
     const std::string share = root + "/share";
@@ -227,7 +227,11 @@ TEST_F(PackageDesktop, DatabaseFilesAreOfTheNotifiersType) {
     ASSERT_EQ(runProgram({bin + "ovdb", "create", home + "/people.ov"}).status, 0);
 
     ovtest::RunOptions desktop;
-    desktop.setEnv = {{"XDG_DATA_DIRS", share}, {"XDG_DATA_HOME", home + "/empty"}, {"PATH", bin + ":/usr/bin:/bin"}};
+    // gio's own words in English; the entry's TryExec finds the notifier.
+    desktop.setEnv = {{"XDG_DATA_DIRS", share},
+                      {"XDG_DATA_HOME", home + "/empty"},
+                      {"PATH", bin + ":/usr/bin:/bin"},
+                      {"LC_ALL", "C"}};
     ovtest::RunResult type = runProgram({"gio", "info", "-a", "standard::content-type", home + "/people.ov"}, desktop);
     EXPECT_NE(type.out.find("standard::content-type: application/x-os2-ov"), std::string::npos) << type.out << type.err;
     ovtest::RunResult apps = runProgram({"gio", "mime", "application/x-os2-ov"}, desktop);
@@ -240,7 +244,7 @@ TEST_F(PackageDesktop, DatabaseFilesAreOfTheNotifiersType) {
 class UnpackedTools : public ovtest::HomeTest {};
 
 TEST_F(UnpackedTools, OvdbMakesListsAndExportsADatabase) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     const std::string db = home + "/people.ov";
     for (std::vector<std::string> command : {std::vector<std::string>{"create", db},
                                              {"add", db, "Ada Example", "1970-03-14", "--notify"},
@@ -265,7 +269,7 @@ TEST_F(UnpackedTools, OvdbMakesListsAndExportsADatabase) {
 }
 
 TEST_F(UnpackedTools, Os2prfKeepsValuesInTheUsersProfile) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     ovtest::RunResult help = runProgram({bin + "os2prf", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: os2prf", 0), 0u) << help.out;
@@ -279,7 +283,7 @@ TEST_F(UnpackedTools, Os2prfKeepsValuesInTheUsersProfile) {
 }
 
 TEST_F(UnpackedTools, Os2cmdRunsACommandScript) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     put("gone.txt", "x");
     put("job.cmd", "@ECHO OFF\r\nMD made\r\nDEL gone.txt\r\nECHO done\r\nEXIT 3\r\nECHO not reached\r\n");
     ovtest::RunOptions inHome;
@@ -377,7 +381,7 @@ class UnpackedNotifierSound : public UnpackedNotifier, public testing::WithParam
 // loads its own module from ../lib/orvendel/.
 TEST_P(UnpackedNotifierSound, SoundsThroughItsModuleInLibOrvendel) {
     const SoundCase& c = GetParam();
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     makeDatabase(1);
     ovtest::writeWav(home + "/tone.wav", 880.0, 1500);
     PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "playNotify", (home + "/tone.wav").c_str());
@@ -410,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, UnpackedNotifierSound,
 // under the command processor beside it (usr/bin/os2cmd): there is none in
 // its PATH.
 TEST_F(UnpackedNotifier, RunsTheBirthdayScriptUnderTheCommandProcessorBesideIt) {
-    expectFound();
+    ASSERT_NO_FATAL_FAILURE(expectFound());
     makeDatabase(0);
     put("greet.cmd", "@MD C:\\greeted\r\n");
     PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "options", "16");  // run a program on the birthday
