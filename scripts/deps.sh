@@ -15,6 +15,9 @@ packages=(
   libasound2-dev  # the sound module keeps the ALSA library's complaints off the terminal
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
+  # the Debian package (scripts/package.sh): cpack computes its dependencies
+  # with dpkg-shlibdeps and finds the programs and libraries to strip with file
+  dpkg-dev file
   # run: windows on Wayland desktops without an X server
   qt6-wayland
   # run: libical, which ovdb loads when it writes a calendar
@@ -50,6 +53,8 @@ test_packages=(
   sox libsox-fmt-base libsox-fmt-mp3
   # man --warnings, which checks the manual pages
   man-db groff-base
+  # the package tests' checks of the Debian package
+  lintian
 )
 
 case "${1:-}" in

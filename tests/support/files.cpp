@@ -46,7 +46,9 @@ std::vector<std::string> filesBelow(const std::string& folder) {
     std::vector<std::string> names;
     if (!fs::is_directory(folder)) return names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).generic_string());
+        // Each by its own name: a symbolic link is named as itself, not as
+        // the file it leads to.
+        if (!entry.is_directory()) names.push_back(entry.path().lexically_relative(folder).generic_string());
     std::sort(names.begin(), names.end());
     return names;
 }
