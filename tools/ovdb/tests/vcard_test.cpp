@@ -1,5 +1,5 @@
-// The vCard reader: files written from the RFCs and the vCard 2.1
-// specification and as common contacts programs export them, then each
+// The vCard reader: files written after RFC 2426 and RFC 6350, the vCard 2.1
+// standard, and as common contacts programs export them, then each
 // rule of the format on a small card of its own.
 
 #include <gtest/gtest.h>
