@@ -76,13 +76,7 @@ void PmTest::SetUp() {
 
 void PmTest::TearDown() {
     os2SetMessageBoxResponder({});
-    for (HWND f : os2TopLevelFrames())
-        WinDestroyWindow(f);
-    // Leave no WM_QUIT or other message behind for the next test.
-    os2RunLoopFor(1);
-    QMSG q;
-    while (os2QuitPosted())
-        WinGetMsg(1, &q, 0, 0, 0);
+    destroyAllFrames();
     client.onTimer = nullptr;
     client.onOther = nullptr;
 }

@@ -59,6 +59,17 @@ extern ClientState client;
 MRESULT testClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Loads the main test window (frame with client) and gives the frame.
+// Destroys every top-level frame and leaves no WM_QUIT or other message
+// behind for the next test.
+inline void destroyAllFrames() {
+    for (HWND f : os2TopLevelFrames())
+        WinDestroyWindow(f);
+    os2RunLoopFor(1);
+    QMSG q;
+    while (os2QuitPosted())
+        WinGetMsg(1, &q, 0, 0, 0);
+}
+
 class PmTest : public testing::Test {
   protected:
     void SetUp() override;

@@ -22,6 +22,7 @@
 #include "os2win.h"
 #include "ovtest.h"
 #include "ovtest_x11.h"
+#include "pm_fixture.h"
 #include "testdlg.h"
 
 namespace {
@@ -107,20 +108,10 @@ class WindowListTest : public testing::Test {
         seen.clear();
     }
     void TearDown() override {
-        closeAll();
+        destroyAllFrames();
         display->endTray();
         // Until Qt has seen the tray go: the next test may want none.
         waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
-    }
-
-    // Destroys every frame and leaves no WM_QUIT behind.
-    void closeAll() {
-        for (HWND f : os2TopLevelFrames())
-            WinDestroyWindow(f);
-        os2RunLoopFor(1);
-        QMSG q;
-        while (os2QuitPosted())
-            WinGetMsg(1, &q, 0, 0, 0);
     }
 
     HWND loadMain() {
@@ -231,7 +222,7 @@ TEST_F(WindowListTest, IconGoesWhenTheProgramShowsOrDestroysTheFrameAndOnlyEntri
             EXPECT_TRUE(WinIsWindowVisible(frame));
             EXPECT_TRUE(waitFor([&] { return display->viewable(xWindow()); }));
         }
-        closeAll();
+        destroyAllFrames();
     }
 }
 
@@ -267,7 +258,7 @@ TEST_F(WindowListTest, TrayMenuShowsTheFrameOrClosesIt) {
             EXPECT_NE(std::find(seen.begin(), seen.end(), ULONG(WM_CLOSE)), seen.end());
             EXPECT_FALSE(WinIsWindowVisible(frame));
         }
-        closeAll();
+        destroyAllFrames();
     }
 }
 
