@@ -26,6 +26,7 @@
 #define IDB_TESTNOTIFY 2020
 #define IDB_TESTBIRTHDAY 2021
 #define IDC_HARDWIRED 2022
+#define IDC_DESKTOPNOTIFY 2023  // "Desktop notification"
 #define IDB_OKAY 2090
 #define IDB_CANCEL 2091
 #define IDB_DEFAULTS 2092

@@ -73,4 +73,14 @@ std::string findModule(const std::string& programFile, const std::string& module
 // so a notifier without sound does not fill a terminal.
 void sayNoSound(const std::string& reason);
 
+// Why the module could not be had, in words for the user ("the sound
+// module os2sound_mm.so is missing"); empty while it is loaded or not yet
+// tried.
+std::string moduleProblem();
+
+// What mciQuerySoundProblem tells: the last sound's problem, in words for
+// the user, or none (clearSoundProblem) once a sound was heard.
+void setSoundProblem(const std::string& problem);
+void clearSoundProblem();
+
 }  // namespace os2sound
