@@ -41,10 +41,14 @@ APIRET DosBeep(ULONG frequency, ULONG duration) {
         os2sound::setSoundProblem(os2sound::moduleProblem());
         return ERROR_NOT_READY;
     }
-    if (module->tone(frequency, duration)) {
+    const int sounded = module->tone(frequency, duration);
+    if (sounded == 1) {
         os2sound::clearSoundProblem();
         return NO_ERROR;
     }
+    // Kept off the device by the program's own sound file, which is heard:
+    // no problem to tell.
+    if (sounded == 2) return ERROR_NOT_READY;
     os2sound::sayNoSound(module->lastError());
     os2sound::setSoundProblem(std::string("the sound device could not be used (") + module->lastError() + ")");
     return ERROR_NOT_READY;

@@ -38,7 +38,9 @@ extern "C" {
 struct Os2SoundModule {
     ULONG version;
     // Sounds the tone and returns when it has been heard: 1 when it
-    // sounded, 0 when no device could be had or the device stopped.
+    // sounded, 0 when no device could be had or the device stopped, 2 when
+    // the only device there is plays a sound file of this program now (the
+    // file is heard; the tone is not).
     int (*tone)(ULONG frequency, ULONG milliseconds);
     // Starts playing the sound file at the host path: 0, PFERR_CANNOT_PLAY
     // or PFERR_NO_DEVICE. Null in a module without sound files.
