@@ -486,7 +486,9 @@ void announceNewPeople(HWND hwnd, BirthdayEntry* list, LONG count, const NotifyS
     announcePending = false;
     DATETIME dt{};
     const DayNumber today = todayOf(&dt);
-    if (!settings->notificationEnabled || keptPassDay() != today || list == nullptr) return;
+    // Only after this run's pass of today: before it, that pass announces
+    // everyone anyway.
+    if (!settings->notificationEnabled || announcedDay != today || list == nullptr) return;
     runNotificationPass(hwnd, WinWindowFromID(hwnd, IDL_BIRTHDAYS), count, settings, today, true);
 }
 
