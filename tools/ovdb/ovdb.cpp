@@ -421,6 +421,8 @@ int runImport(int argc, char** argv) {
     for (const std::string& line : report.lines)
         out += line + "\n";
     if (report.linesLeftOut > 0) out += "... and " + std::to_string(report.linesLeftOut) + " more lines\n";
+    for (const std::string& line : report.notes)
+        out += line + "\n";
     out += std::to_string(report.added) + " added, " + std::to_string(report.skipped) + " skipped.\n";
     changed(path, result);
     if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));

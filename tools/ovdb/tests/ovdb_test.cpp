@@ -453,15 +453,21 @@ TEST_F(OvdbCli, AHardLinkIsNamed) {
 TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     const std::string file = path("birthdays.ov");
     ASSERT_EQ(run({"create", file}).status, 0);
-    Result r = run({"import", file, OVDB_FIXTURES "/thunderbird.vcf", OVDB_FIXTURES "/people.csv"});
+    Result r = run({"import", file, OVDB_FIXTURES "/thunderbird.vcf", OVDB_FIXTURES "/people.csv",
+                    OVDB_FIXTURES "/android-vendor.vcf"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string tb = OVDB_FIXTURES "/thunderbird.vcf:", people = OVDB_FIXTURES "/people.csv:";
+    const std::string tb = OVDB_FIXTURES "/thunderbird.vcf:", people = OVDB_FIXTURES "/people.csv:",
+                      android = OVDB_FIXTURES "/android-vendor.vcf:";
     EXPECT_EQ(r.out, tb + "1: added In\u00eas Carvalho, born 1999-02-27\n" + tb +
                          "9: added Helga Brandt, born ?\?\?\?-02-28\n" + people +
                          "2: added Lee, Ann, born 1990-01-01\n" + people + "3: added Bo Ek, born ?\?\?\?-12-24\n" +
                          people + "5: skipped Cy: the birthday '1990-02-30' does not exist\n" + people +
-                         "6: skipped Dee: the row has 2 fields, the header 3\n"
-                         "4 added, 2 skipped.\n");
+                         "6: skipped Dee: the row has 2 fields, the header 3\n" + android +
+                         "1: added Chidi Okonkwo, born 1986-10-09\n" + android +
+                         "9: added Eszter Varga, born ?\?\?\?-06-30\n" + android +
+                         "16: skipped Plumber: no birthday\n" + android +
+                         " ignored 3 lines of a property ovdb does not know: OPPO_RECENT_CALL\n"
+                         "6 added, 3 skipped.\n");
     EXPECT_EQ(r.err, "");
 
     // Standard input is a source too.
@@ -471,6 +477,22 @@ TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "-:1: added Piped, born ?\?\?\?-07-04\n1 added, 0 skipped.\n");
 
+    // A source none of whose contacts can be read fails the import.
+    withInput.input =
+        "BEGIN:VCARD\nVERSION:4.0\nFN:Odd\nBDAY:someday\nEND:VCARD\nBEGIN:VCARD\nVERSION:4.0\nFN:Bo\n"
+        "BDAY:--0101\nEND:VCARD\n";
+    r = ovtest::runProgram({OVDB_PROGRAM, "import", file, OVDB_FIXTURES "/thunderbird.vcf", "-"}, withInput);
+    EXPECT_EQ(r.status, 0) << "one of two contacts can be read: " << r.err;
+    withInput.input = "BEGIN:VCARD\nVERSION:4.0\nFN:Odd\nBDAY:someday\nEND:VCARD\n";
+    const Bytes before = readFile(file);
+    r = ovtest::runProgram({OVDB_PROGRAM, "import", file, "-"}, withInput);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ovdb: " + file +
+                         ": -: its one contact cannot be read (line 1: the birthday 'someday' is not a date "
+                         "(YYYY-MM-DD, YYYYMMDD or --MM-DD)); nothing was imported\n");
+
     r = run({"export", file, path("birthdays.ics")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string calendar = readFile(path("birthdays.ics"));
@@ -479,7 +501,7 @@ TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     size_t events = 0;
     for (size_t at = calendar.find("BEGIN:VEVENT"); at != std::string::npos; at = calendar.find("BEGIN:VEVENT", at + 1))
         ++events;
-    EXPECT_EQ(events, 5u);
+    EXPECT_EQ(events, 8u);
 
     // The entry starts the notifier that stands beside this ovdb.
     r = run({"autostart", file});
