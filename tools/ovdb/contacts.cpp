@@ -221,12 +221,19 @@ bool readContactsFile(const std::string& path, const ContactSink& sink, std::str
         }
     }
     ByteSource in(fd);
-    // A byte order mark may come first; vCard files start with BEGIN:VCARD,
-    // perhaps after empty lines.
+    // A byte order mark may come first; a vCard file has a line BEGIN:VCARD
+    // near its start, perhaps after empty lines or a line of text. A CSV
+    // file's first line is its header.
     in.skipByteOrderMark();
-    const std::string start = in.peekText(256);
-    const size_t text = start.find_first_not_of(" \t\r\n");
-    const bool vcard = text != std::string::npos && upper(start.substr(text, 11)) == "BEGIN:VCARD";
+    const std::string start = in.peekText(4096);
+    bool vcard = false;
+    for (size_t line = 0; line < start.size() && !vcard;) {
+        const size_t end = std::min(start.find_first_of("\r\n", line), start.size());
+        const size_t first = start.find_first_not_of(" \t", line);
+        const size_t last = start.find_last_not_of(" \t", end - 1);
+        vcard = first < end && last - first + 1 == 11 && upper(start.substr(first, 11)) == "BEGIN:VCARD";
+        line = end + 1;
+    }
     bool ok;
     if (in.failed()) {
         *error = "cannot read: " + std::string(std::strerror(in.readErrno()));

@@ -106,8 +106,9 @@ std::string utf16(const std::string& utf8, bool bigEndian) {
     return out;
 }
 
-// A file is read as vCard when it starts with BEGIN:VCARD (after a byte
-// order mark or empty lines, in any case), otherwise as CSV.
+// A file is read as vCard when a line near its start is BEGIN:VCARD (after
+// a byte order mark, empty lines or a line of text, in any case), otherwise
+// as CSV.
 class ContactsFile : public DatabaseFolder {};
 
 TEST_F(ContactsFile, VCardOrCsvByItsStart) {
@@ -120,6 +121,8 @@ TEST_F(ContactsFile, VCardOrCsvByItsStart) {
          "BEGIN:VCARD\nVERSION:4.0\nFN:Ann\nEND:VCARD\n",
          "1 Ann -\n"},
         {"Name,Birthday\nBEGIN:VCARD,--01-01\n", "2 BEGIN:VCARD ?\?\?\?-01-01\n"},
+        {"Exported 1 contact\r\n\r\nBEGIN:VCARD \r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n",
+         "3 Ann -\nnote: ignored 1 line outside the vCards (line 1)\n"},
         {"BEGIN:VCAR\n",
          "error: not a contacts file: it does not start with BEGIN:VCARD (vCard), and its first line "
          "is no CSV header with a \"Birthday\" column; its columns, separated by commas: \"BEGIN:VCAR\"\n"},
