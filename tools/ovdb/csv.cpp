@@ -418,7 +418,8 @@ class RowQueue {
         if (!waiting_) return pass(contact, date);
         waitingBytes_ += sizeof(Contact) + contact.name.size() + contact.problem.size() + sizeof(FieldDate);
         rows_.push_back({std::move(contact), std::move(date)});
-        return waitingBytes_ < WAITING_LIMIT || finish();
+        // Once this row decides the order (or too much waits), the rows go on.
+        return (order_ == DateOrder::Open && waitingBytes_ < WAITING_LIMIT) || finish();
     }
 
     // Hands on the rows that wait; false when the sink stops the reading.

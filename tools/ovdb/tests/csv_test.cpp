@@ -172,6 +172,10 @@ TEST_F(CsvDates, FormsAndTheOrderOfDayAndMonth) {
     for (const auto& c : cases)
         EXPECT_EQ(readCsv(std::string("Name,Birthday\n") + c.rows), c.read) << c.rows;
 
+    // The rows that wait go on as soon as a row decides, not at the end.
+    EXPECT_EQ(readCsv("Name,Birthday\nA,5/4/1975\nB,4/23/1980\n\"C,1/1/1990\n"),
+              "2 A 1975-05-04\n3 B 1980-04-23\nerror: line 4: a quoted field never ends\n");
+
     // Stopped while rows wait, the reader ends well, handing on no more.
     const std::string waiting = "Name,Birthday\nA,5/4/1975\nB,6/7/1990\nC,4/23/1980\n";
     ovdb::ByteSource in(waiting.data(), waiting.size());
