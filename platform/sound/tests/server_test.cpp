@@ -6,7 +6,8 @@
 // ends short and with a click. SDL's disk driver cannot show that. Nor can
 // it show a stream left open after the sound: each sound lets go of the
 // server by itself, and how long after its end it did is measured against
-// the recording.
+// the recording. Built twice: with the multimedia sound module (tones and
+// sound files) and with the beep-only build's module (tones).
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -45,7 +46,9 @@ class SoundServerTest : public HomeTest {
         ASSERT_TRUE(server->running()) << server->problem();
     }
     void TearDown() override {
+#ifndef SOUND_SERVER_BEEP_ONLY
         mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
+#endif
         server.reset();
         unsetenv("SDL_AUDIODRIVER");
         HomeTest::TearDown();
@@ -117,6 +120,7 @@ TEST_P(DosBeepOnAServerTest, ToneIsHeardWholeAndEndsWithoutAClick) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DosBeepOnAServerTest, testing::Values("pulseaudio", "pipewire"));
 
+#ifndef SOUND_SERVER_BEEP_ONLY
 // A sound file of each format, written by sox: a tone that fades in and out
 // over 5 ms, 400 ms long, the WAV file a second. Its length is measured in
 // the file itself, decoded by sox, and compared with what the server
@@ -179,5 +183,6 @@ TEST_P(SoundFilesOnAServerTest, PlayWholeToTheirEndAndTheServerIsLetGoAfterEach)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SoundFilesOnAServerTest, testing::Values("pulseaudio", "pipewire"));
+#endif
 
 }  // namespace
