@@ -135,9 +135,9 @@ DayNumber todayOf(DATETIME* dt) {
 // open the list may roll into a new day or be read anew.
 struct Reminder {
     BirthdayEntry entry{};
-    std::string text;      // "Tomorrow is Ada's birthday!!"
-    bool birthday = false; // plays or runs the birthday's file
-    bool report = false;   // a list box item without an entry: the assertion report
+    std::string text;       // "Tomorrow is Ada's birthday!!"
+    bool birthday = false;  // plays or runs the birthday's file
+    bool report = false;    // a list box item without an entry: the assertion report
 };
 
 std::string loadString(HWND hwnd, ULONG id, LONG size = templateSize) {
@@ -169,13 +169,11 @@ std::string missedText(HWND hwnd, const BirthdayEntry& entry, LONG days) {
     if (days >= 0) {
         for (LONG row = 0; row < NOTIFY_DAY_ROWS; ++row)
             if (notifyDayTable[row].daysBefore == days) return rowText(hwnd, row, entry);
-        std::snprintf(text, sizeof text, loadString(hwnd, IDS_MISSED_DAYS).c_str(), static_cast<int>(days),
-                      entry.name);
+        std::snprintf(text, sizeof text, loadString(hwnd, IDS_MISSED_DAYS).c_str(), static_cast<int>(days), entry.name);
         return text;
     }
     if (days == -1) return formatName(hwnd, IDS_MISSED_YESTERDAY, entry.name);
-    std::snprintf(text, sizeof text, loadString(hwnd, IDS_MISSED_DAYSAGO).c_str(), entry.name,
-                  static_cast<int>(-days));
+    std::snprintf(text, sizeof text, loadString(hwnd, IDS_MISSED_DAYSAGO).c_str(), entry.name, static_cast<int>(-days));
     return text;
 }
 
@@ -382,8 +380,7 @@ void raiseNotification(HWND hwnd, const Reminder& reminder, const NotifySettings
         if (!note.empty()) text += "\n\n" + note;
     }
     bool told = withBox;
-    if (settings->desktopNotification)
-        told = sendNotification(hwnd, reminder.entry.name, text, sound.started) || told;
+    if (settings->desktopNotification) told = sendNotification(hwnd, reminder.entry.name, text, sound.started) || told;
     if (withBox || (!told && (settings->desktopNotification || soundFailed))) showNotifyBox(hwnd, text, sound.started);
 }
 

@@ -987,15 +987,15 @@ void keepPassDay(const char* day) {
 // 10th. Reminded on the birthday, one week and two weeks before.
 TEST_F(EngineTest, AfterDaysWithoutAPassTheFirstPassRemindsOfWhatTheyMissedOnce) {
     settings.days = 0x200 | 0x004 | 0x002;
-    addAway("Ada", 5, 1, june11);    // a week before was 9 June
-    addAway("Bob", -2, 1, june11);   // the birthday itself, 9 June
-    addAway("Cid", -1, 1, june11);   // 10 June
-    addAway("Dee", 7, 1, june11);    // a week before is today: today's pass says it
-    addAway("Eve", 6, 1, june11);    // a week before was 10 June
-    addAway("Fay", 1, 1, june11);    // no enabled day in the gap, nor today
-    addAway("Jon", 12, 1, june11);   // two weeks before was 9 June
-    addAway("Hal", 5, 0, june11);    // not marked
-    addAway("Ida", -5, 1, june11);   // 6 June, before the gap
+    addAway("Ada", 5, 1, june11);   // a week before was 9 June
+    addAway("Bob", -2, 1, june11);  // the birthday itself, 9 June
+    addAway("Cid", -1, 1, june11);  // 10 June
+    addAway("Dee", 7, 1, june11);   // a week before is today: today's pass says it
+    addAway("Eve", 6, 1, june11);   // a week before was 10 June
+    addAway("Fay", 1, 1, june11);   // no enabled day in the gap, nor today
+    addAway("Jon", 12, 1, june11);  // two weeks before was 9 June
+    addAway("Hal", 5, 0, june11);   // not marked
+    addAway("Ida", -5, 1, june11);  // 6 June, before the gap
     keepPassDay("2024-06-07");
     start(june11, 9, 0);
     EXPECT_EQ(events, (Events{"box Bob's birthday was 2 days ago.", "box Cid's birthday was yesterday.",

@@ -313,8 +313,8 @@ std::vector<std::string> listedNames() {
     std::vector<std::string> names;
     LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
     for (LONG i = 0; i < n; ++i) {
-        auto* entry = static_cast<const BirthdayEntry*>(
-            PVOIDFROMMR(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMLONG(i), MPVOID)));
+        auto* entry =
+            static_cast<const BirthdayEntry*>(PVOIDFROMMR(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMLONG(i), MPVOID)));
         names.push_back(entry != nullptr ? entry->name : "(none)");
     }
     return names;

@@ -179,8 +179,9 @@ TEST_F(RemindersTest, ReminderOnTheDesktopBringsTheListUpWhenChosen) {
     screenshot(0, "reminder-on-the-desktop");
 
     unsigned long window = 0;
-    ASSERT_TRUE(waitFor([&] { return (window = display->windowNamed(pid, notifyTitle)) && display->wmState(window) == 3; }))
-        << "the list did not wait minimized";
+    ASSERT_TRUE(waitFor([&] {
+        return (window = display->windowNamed(pid, notifyTitle)) && display->wmState(window) == 3;
+    })) << "the list did not wait minimized";
     EXPECT_EQ(windowsTitled(notifyTitle).size(), 0u) << "a box or the window came up";
 
     ASSERT_TRUE(server->chooseAction());
@@ -231,8 +232,8 @@ TEST_F(RemindersTest, PastMidnightTheListMovesOnWhileTheBoxIsOpen) {
 
     ASSERT_TRUE(askToClose(box));
     ASSERT_TRUE(waitFor([&] { return server->calls().size() == 2; })) << "the new day's reminder did not come";
-    EXPECT_EQ(bodies(*server),
-              (std::vector<std::string>{"2 days until Ada Example's birthday!", "Tomorrow is Ada Example's birthday!!"}));
+    EXPECT_EQ(bodies(*server), (std::vector<std::string>{"2 days until Ada Example's birthday!",
+                                                         "Tomorrow is Ada Example's birthday!!"}));
     EXPECT_EQ(profileValue("lastPassDay"), "2026-06-10");
 }
 
@@ -254,8 +255,8 @@ TEST_F(RemindersTest, DaysMissedWhileTheComputerWasOffAreRemindedOnce) {
 
     start("@2026-06-09 09:00:00");
     ASSERT_TRUE(waitFor([&] { return server->calls().size() == 2; })) << "the missed days were not reminded of";
-    EXPECT_EQ(bodies(*server),
-              (std::vector<std::string>{"Bob Example's birthday was 2 days ago.", "4 days until Ada Example's birthday!"}));
+    EXPECT_EQ(bodies(*server), (std::vector<std::string>{"Bob Example's birthday was 2 days ago.",
+                                                         "4 days until Ada Example's birthday!"}));
     EXPECT_TRUE(waitFor([&] { return server->shown() == 2; }));
     std::this_thread::sleep_for(300ms);
     screenshot(0, "missed-days-reminded");
@@ -291,8 +292,9 @@ TEST_F(RemindersTest, TheListFollowsChangesMadeWithOvdb) {
     ovtest::writeFile(database, "not a birthday list");
     ASSERT_TRUE(waitFor([&] { return server->calls().size() == 3; })) << "the unreadable file was not told";
     EXPECT_EQ(server->calls()[2].summary, notifyTitle);
-    EXPECT_EQ(bodies(*server)[2], "The Orvendel database file people.ov cannot be read any more. The list stays as it "
-                                  "was until the file can be read again.");
+    EXPECT_EQ(bodies(*server)[2],
+              "The Orvendel database file people.ov cannot be read any more. The list stays as it "
+              "was until the file can be read again.");
     ovtest::writeFile(database, "still not one");
     std::this_thread::sleep_for(2s);
     fs::rename(database + ".kept", database);
@@ -314,8 +316,8 @@ TEST_F(RemindersTest, TheReminderSaysWhyThereWasNoSound) {
     start("@2026-06-09 09:00:00", alone);
     ASSERT_TRUE(waitFor([&] { return server->calls().size() == 2; }));
     EXPECT_EQ(bodies(*server), (std::vector<std::string>{"Tomorrow is Ada Example's birthday!!\n\nNo sound: the sound "
-                                                          "module os2sound_mm.so is missing beside the program.",
-                                                          "Tomorrow is Bob Example's birthday!!"}));
+                                                         "module os2sound_mm.so is missing beside the program.",
+                                                         "Tomorrow is Bob Example's birthday!!"}));
 }
 
 }  // namespace

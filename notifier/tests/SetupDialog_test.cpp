@@ -44,7 +44,8 @@ void click(HWND dlg, ULONG id) {
 // day boxes.
 std::string controls(HWND dlg) {
     std::string s = text(dlg, IDE_NOTIFYTIME) + " ";
-    for (ULONG id : {IDC_MINIMIZE, IDC_HIDE, IDC_MESSAGEBOX, IDC_BRINGTOFRONT, IDR_RUN, IDC_HARDWIRED, IDC_DESKTOPNOTIFY})
+    for (ULONG id :
+         {IDC_MINIMIZE, IDC_HIDE, IDC_MESSAGEBOX, IDC_BRINGTOFRONT, IDR_RUN, IDC_HARDWIRED, IDC_DESKTOPNOTIFY})
         s += checked(dlg, id) ? '1' : '0';
     s += checked(dlg, IDR_PLAY) == checked(dlg, IDR_RUN) ? "!" : "";  // exactly one of Play and Run
     s += " [" + text(dlg, IDE_PLAYNOTIFY) + "] [" + text(dlg, IDE_PLAYBIRTHDAY) + "] ";

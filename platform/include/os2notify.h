@@ -41,15 +41,15 @@
 #define NTFERR_INVALID 2    // no request, a wrong cb, or no summary
 
 typedef struct _NOTIFYINFO {
-    ULONG cb;          // sizeof(NOTIFYINFO)
-    HWND hwndNotify;   // gets WM_NOTIFICATION; NULLHANDLE for none
-    USHORT usId;       // the program's id of the notification, handed back in WM_NOTIFICATION
-    PCSZ pszAppName;   // the program's name as the desktop shows it; null for the program file's name
-    PCSZ pszSummary;   // one line: what it is about (plain text)
-    PCSZ pszBody;      // the text, lines separated by '\n' (plain text); null for none
-    HPOINTER hIcon;    // the picture shown with it; NULLHANDLE for none
-    PCSZ pszAction;    // what choosing it does, as a label ("Show the list"); null for no action
-    LONG lTimeout;     // milliseconds, NTF_TIMEOUT_SERVER or NTF_TIMEOUT_NEVER
+    ULONG cb;         // sizeof(NOTIFYINFO)
+    HWND hwndNotify;  // gets WM_NOTIFICATION; NULLHANDLE for none
+    USHORT usId;      // the program's id of the notification, handed back in WM_NOTIFICATION
+    PCSZ pszAppName;  // the program's name as the desktop shows it; null for the program file's name
+    PCSZ pszSummary;  // one line: what it is about (plain text)
+    PCSZ pszBody;     // the text, lines separated by '\n' (plain text); null for none
+    HPOINTER hIcon;   // the picture shown with it; NULLHANDLE for none
+    PCSZ pszAction;   // what choosing it does, as a label ("Show the list"); null for no action
+    LONG lTimeout;    // milliseconds, NTF_TIMEOUT_SERVER or NTF_TIMEOUT_NEVER
 } NOTIFYINFO, *PNOTIFYINFO;
 
 // Hands the notification to the desktop's notification server and returns

@@ -243,9 +243,8 @@ ULONG WinShowNotification(const NOTIFYINFO* pni) {
     Request request;
     request.hwnd = pni->hwndNotify;
     request.id = pni->usId;
-    request.appName = pni->pszAppName != nullptr
-                          ? os2pm::toQ(pni->pszAppName)
-                          : QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    request.appName = pni->pszAppName != nullptr ? os2pm::toQ(pni->pszAppName)
+                                                 : QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     request.summary = os2pm::toQ(pni->pszSummary);
     if (pni->pszBody != nullptr) request.body = os2pm::toQ(pni->pszBody);
     if (pni->pszAction != nullptr) request.action = os2pm::toQ(pni->pszAction);

@@ -73,7 +73,8 @@ std::vector<NotifyCall> parseCalls(const std::string& text) {
                 call.timeout = std::stoi(line.substr(9));
             } else if (startsWith(line, "   array [")) {
                 for (++i; i < lines.size() && lines[i] != "   ]"; ++i) {
-                    if (argument == 5 && startsWith(lines[i], "      string \"")) call.actions.push_back(quoted(lines, i, 14));
+                    if (argument == 5 && startsWith(lines[i], "      string \""))
+                        call.actions.push_back(quoted(lines, i, 14));
                     if (argument == 6 && lines[i] == "      dict entry(" && i + 1 < lines.size() &&
                         startsWith(lines[i + 1], "         string \""))
                         call.hints.push_back(quoted(lines, ++i, 17));
@@ -140,8 +141,7 @@ SessionBus::~SessionBus() {
 }
 
 NotificationServer::NotificationServer(Kind kind) : kind_(kind) {
-    const char* program =
-        kind == Kind::Dunst ? "dunst" : "/usr/lib/notification-daemon/notification-daemon";
+    const char* program = kind == Kind::Dunst ? "dunst" : "/usr/lib/notification-daemon/notification-daemon";
     if (!haveProgram(program) && !fs::exists(program)) {
         problem_ = std::string(program) + " is not installed (scripts/deps.sh --test installs it)";
         return;
@@ -156,9 +156,9 @@ NotificationServer::NotificationServer(Kind kind) : kind_(kind) {
         return;
     }
     // Every call to the server, as the bus saw it.
-    monitor_ = startProgram({"dbus-monitor", "--session",
-                             "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"},
-                            folder_ + "/calls", {}, true);
+    monitor_ = startProgram(
+        {"dbus-monitor", "--session", "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"},
+        folder_ + "/calls", {}, true);
     if (!waitFor([&] { return !readFile(folder_ + "/calls").empty(); }, 15000)) {
         problem_ = "dbus-monitor did not start: " + readFile(folder_ + "/calls.err");
         return;
@@ -168,9 +168,10 @@ NotificationServer::NotificationServer(Kind kind) : kind_(kind) {
     int status = -1;
     if (!waitFor(
             [&] {
-                status = runShell("dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
-                                  "org.freedesktop.DBus.GetNameOwner string:org.freedesktop.Notifications "
-                                  ">/dev/null 2>&1");
+                status = runShell(
+                    "dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
+                    "org.freedesktop.DBus.GetNameOwner string:org.freedesktop.Notifications "
+                    ">/dev/null 2>&1");
                 return status == 0;
             },
             15000, 50))
@@ -228,7 +229,8 @@ bool NotificationServer::closeAll() const {
         if (at == std::string::npos) continue;
         const int width = std::atoi(geometry.c_str() + at + 6);
         closed = runShell("xdotool mousemove --window " + window + " " + std::to_string(width - 22) +
-                          " 26 click 1 mousemove 0 1000") == 0 || closed;
+                          " 26 click 1 mousemove 0 1000") == 0 ||
+                 closed;
     }
     return closed;
 }

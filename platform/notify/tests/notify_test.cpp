@@ -108,9 +108,10 @@ class NotificationServerTest : public NotificationTest, public testing::WithPara
     // Whether the server says it reads markup in the body.
     static bool readsMarkup() {
         std::string capabilities;
-        ovtest::runShell("dbus-send --session --print-reply --dest=org.freedesktop.Notifications "
-                         "/org/freedesktop/Notifications org.freedesktop.Notifications.GetCapabilities",
-                         &capabilities, false);
+        ovtest::runShell(
+            "dbus-send --session --print-reply --dest=org.freedesktop.Notifications "
+            "/org/freedesktop/Notifications org.freedesktop.Notifications.GetCapabilities",
+            &capabilities, false);
         return capabilities.find("\"body-markup\"") != std::string::npos;
     }
 
@@ -131,7 +132,10 @@ class NotificationServerTest : public NotificationTest, public testing::WithPara
 
 TEST_P(NotificationServerTest, ShowsWhatItWasGivenAndTellsTheWindowWhatTheUserDid) {
     // The body over two lines, the summary in code page 437 ("Grüße, Ada").
-    NOTIFYINFO info = request(7, "Gr\x81\xe1" "e, Ada", "Tomorrow is Ada's birthday!!\nSecond line");
+    NOTIFYINFO info = request(7,
+                              "Gr\x81\xe1"
+                              "e, Ada",
+                              "Tomorrow is Ada's birthday!!\nSecond line");
     ASSERT_EQ(WinShowNotification(&info), 0u);
     ASSERT_TRUE(callsMade(1)) << "no Notify call on the bus";
     const ovtest::NotifyCall call = server->calls().at(0);
@@ -173,7 +177,8 @@ TEST_P(NotificationServerTest, TextIsShownAsWrittenWhereTheServerReadsMarkup) {
     // The summary is plain text to every server; the body is escaped for a
     // server that would read markup in it.
     EXPECT_EQ(call.summary, "Tom & Jerry");
-    EXPECT_EQ(call.body, readsMarkup() ? "Tom &amp; Jerry's &lt;b&gt;birthday&lt;/b&gt;" : "Tom & Jerry's <b>birthday</b>");
+    EXPECT_EQ(call.body,
+              readsMarkup() ? "Tom &amp; Jerry's &lt;b&gt;birthday&lt;/b&gt;" : "Tom & Jerry's <b>birthday</b>");
     os2RunLoopFor(500);
     screenshot(std::string("markup-") + server->name());
 }

@@ -106,10 +106,11 @@ TEST_P(DosBeepOnAServerTest, ToneIsHeardWholeAndEndsWithoutAClick) {
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         SCOPED_TRACE(testing::Message() << frequencies[i] << " Hz");
         double end = endLoudness(samples, sounds[i]);
-        std::printf("%s: DosBeep(%u, 250) heard as %.2f Hz for %.2f ms, last millisecond at %.0f%% of the peak, "
-                    "the server let go %.0f ms after its end\n",
-                    GetParam(), static_cast<unsigned>(frequencies[i]), sounds[i].frequency, sounds[i].lengthMs,
-                    100 * end, timelines[i]->closedAfterEndMs(endFrame(sounds[i])));
+        std::printf(
+            "%s: DosBeep(%u, 250) heard as %.2f Hz for %.2f ms, last millisecond at %.0f%% of the peak, "
+            "the server let go %.0f ms after its end\n",
+            GetParam(), static_cast<unsigned>(frequencies[i]), sounds[i].frequency, sounds[i].lengthMs, 100 * end,
+            timelines[i]->closedAfterEndMs(endFrame(sounds[i])));
         EXPECT_NEAR(sounds[i].lengthMs, 250.0, 5.0);
         EXPECT_NEAR(sounds[i].frequency, frequencies[i], frequencies[i] * 0.002);
         // Faded out: the last millisecond is far below the peak. A tone cut
@@ -146,8 +147,7 @@ TEST_P(SoundFilesOnAServerTest, PlayWholeToTheirEndAndTheServerIsLetGoAfterEach)
         const std::string seconds = std::to_string(file.seconds);
         ASSERT_EQ(runShell("sox -n -r 44100 -c 1 " + shellQuote(path) + " synth " + seconds + " sine " +
                                std::to_string(file.frequency) + " fade 0.005 " + seconds + " 0.005 && sox " +
-                               shellQuote(path) +
-                               " -t raw -e signed -b 16 -r 44100 -c 1 " + shellQuote(decoded),
+                               shellQuote(path) + " -t raw -e signed -b 16 -r 44100 -c 1 " + shellQuote(decoded),
                            &said),
                   0)
             << said;
@@ -173,10 +173,11 @@ TEST_P(SoundFilesOnAServerTest, PlayWholeToTheirEndAndTheServerIsLetGoAfterEach)
     });
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         SCOPED_TRACE(files[i].type);
-        std::printf("%s: %s file: %.2f ms of sound in it, heard as %.2f Hz for %.2f ms, the server let go %.0f ms "
-                    "after its end\n",
-                    GetParam(), files[i].type, fileLengths[i], sounds[i].frequency, sounds[i].lengthMs,
-                    timelines[i]->closedAfterEndMs(endFrame(sounds[i])));
+        std::printf(
+            "%s: %s file: %.2f ms of sound in it, heard as %.2f Hz for %.2f ms, the server let go %.0f ms "
+            "after its end\n",
+            GetParam(), files[i].type, fileLengths[i], sounds[i].frequency, sounds[i].lengthMs,
+            timelines[i]->closedAfterEndMs(endFrame(sounds[i])));
         EXPECT_NEAR(sounds[i].lengthMs, fileLengths[i], files[i].tolerance);
         EXPECT_NEAR(sounds[i].frequency, files[i].frequency, files[i].frequency * 0.002);
     }

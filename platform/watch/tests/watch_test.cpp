@@ -101,20 +101,24 @@ TEST_F(FileWatchTest, EveryChangeOfTheFileIsToldOnceAndNothingElseIs) {
     } cases[] = {
         {"replaced by a rename", [&] { replace(file, "second"); }, 1},
         {"written in place", [&] { overwrite(file, "third"); }, 1},
-        {"written in many steps", [&] {
+        {"written in many steps",
+         [&] {
              for (int i = 0; i < 5; ++i)
                  overwrite(file, "step " + std::to_string(i));
-         }, 1},
+         },
+         1},
         {"made unreadable", [&] { fs::permissions(file, fs::perms::none); }, 1},
         {"made readable again", [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); }, 1},
         {"removed", [&] { fs::remove(file); }, 1},
         {"made again", [&] { ovtest::writeFile(file, "back"); }, 1},
         {"renamed away", [&] { fs::rename(file, file + ".old"); }, 1},
-        {"another file of its folder written, replaced and removed", [&] {
+        {"another file of its folder written, replaced and removed",
+         [&] {
              ovtest::writeFile(file + ".old", "other");
              replace(below("lists/other.ov"), "x");
              fs::remove(below("lists/other.ov"));
-         }, 0},
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
