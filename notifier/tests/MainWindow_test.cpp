@@ -161,6 +161,7 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
     std::vector<std::string> texts;
     std::string marks;
     QImage items;
+    QFont font;
     LONG itemHeight = 0;
     int rc = runWith(people, [&](HWND) {
         for (LONG i = 0; i < mainWindow.count; ++i) {
@@ -168,6 +169,7 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
             texts.push_back(birthdayDateText(text, &mainWindow.list[i], &mainWindow.settings));
         }
         items = grabItems();
+        font = listWidget()->font();
         marks = markSequence(grabList());
         itemHeight = mainWindow.itemHeight;
     });
@@ -201,8 +203,10 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
         EXPECT_GE(dateStart, 3 * w / 5);
         EXPECT_LE(dateStart, 3 * w / 5 + 2);
     }
-    // The long name runs into the gap unless it is cut off there.
-    EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - 3);
+    // The long name is cut off before the gap, with an ellipsis that ends
+    // within its own width of the column's end.
+    const int ellipsis = QFontMetrics(font).horizontalAdvance(QChar(0x2026));
+    EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - ellipsis);
 }
 
 // The widest date text, day-month-year with "-" and a four-digit year,

@@ -3,7 +3,9 @@
 // automatic kinds check themselves; an automatic radio button clears the
 // others of its group (the controls from one WS_GROUP to the next).
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,6 +17,30 @@ namespace {
 ULONG buttonStyle(ULONG style) {
     return style & 0x0f;
 }
+
+// Check boxes and radio buttons leave Enter to the dialog, which presses its
+// default push button, as on PM: some desktops (GNOME's theme) have Enter
+// press the focused button of any kind, which would toggle the box instead.
+template <class Button>
+class Checkable : public Button {
+  public:
+    using Button::Button;
+
+  protected:
+    static bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (isEnter(e))
+            e->ignore();
+        else
+            Button::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (isEnter(e))
+            e->ignore();
+        else
+            Button::keyReleaseEvent(e);
+    }
+};
 
 QWidget* createPushButton(HWND hwnd, ULONG style, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(mnemonicText(text), parent);
@@ -28,7 +54,7 @@ QWidget* createPushButton(HWND hwnd, ULONG style, const QString& text, QWidget* 
 }
 
 QWidget* createCheckBox(HWND hwnd, ULONG style, const QString& text, QWidget* parent) {
-    auto* c = new QCheckBox(mnemonicText(text), parent);
+    QCheckBox* c = new Checkable<QCheckBox>(mnemonicText(text), parent);
     bool tri = buttonStyle(style) == BS_3STATE || buttonStyle(style) == BS_AUTO3STATE;
     c->setTristate(tri);
     bool autoCheck = buttonStyle(style) == BS_AUTOCHECKBOX || buttonStyle(style) == BS_AUTO3STATE;
@@ -43,8 +69,11 @@ QWidget* createCheckBox(HWND hwnd, ULONG style, const QString& text, QWidget* pa
 }
 
 QWidget* createRadioButton(HWND hwnd, ULONG style, const QString& text, QWidget* parent) {
-    auto* rb = new QRadioButton(mnemonicText(text), parent);
+    QRadioButton* rb = new Checkable<QRadioButton>(mnemonicText(text), parent);
+    // The window system groups radio buttons itself (WS_GROUP), not Qt; to
+    // screen readers they are radio buttons all the same.
     rb->setAutoExclusive(false);
+    setAccessibleRole(rb, QAccessible::RadioButton);
     bool autoRadio = buttonStyle(style) == BS_AUTORADIOBUTTON;
     QObject::connect(rb, &QRadioButton::clicked, [hwnd, rb, autoRadio](bool) {
         Window* x = find(hwnd);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "os2appid.h"
 #include "pm.h"
 
 namespace os2pm {
@@ -105,9 +106,24 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
+const std::string& applicationId() {
+    static const std::string id = os2ApplicationId(program_invocation_short_name);
+    return id;
+}
+
+std::string programName() {
+    return applicationId().substr(applicationId().rfind('.') + 1);
+}
+
 void createApplication() {
     static int argc = 1;
-    static char name[] = "os2pm";
+    // The program's application id is its name to the desktop: X11 takes
+    // the instance part of WM_CLASS from the first argument and the class
+    // part from the application's name, Wayland the app id from the desktop
+    // file name.
+    const std::string& id = applicationId();
+    static char name[128];
+    std::snprintf(name, sizeof name, "%s", id.c_str());
     static char platformOption[] = "-platform";
     static char platform[64] = "";
     static char* argv[] = {name, nullptr, nullptr, nullptr};
@@ -133,6 +149,8 @@ void createApplication() {
     previousHandler = qInstallMessageHandler(holdMessage);
     new QApplication(argc, argv);
     qInstallMessageHandler(previousHandler);
+    QCoreApplication::setApplicationName(QString::fromStdString(id));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(id));
     if (chosenHere && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         std::string names;
         if (display) names = std::string("DISPLAY=") + display;

@@ -18,6 +18,7 @@
 // otherwise its only button (MBID_OK, MBID_ENTER). A WinMessageBox2 box
 // answers with its last button's id, by convention the one that declines.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -30,6 +31,7 @@
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -152,11 +154,14 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
 
     auto* box = new BoxWidget(cancelId);
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Window, QColor(204, 204, 204));
-    pal.setColor(QPalette::Button, QColor(204, 204, 204));
+    // PM's dialog background, where the desktop's texts are readable on it.
+    setBackgroundParam(&pal, QColor(204, 204, 204), false);
     box->setPalette(pal);
     box->setFont(systemFont());
     box->setWindowTitle(toQ(caption ? caption : ""));
+    // An alert to screen readers, which tell its text when it appears.
+    setAccessibleRole(box, QAccessible::AlertMessage);
+    box->setAccessibleDescription(toQ(text ? text : ""));
     if (style & MB_SYSTEMMODAL) box->setWindowModality(Qt::ApplicationModal);
 
     auto* grid = new QGridLayout(box);
@@ -175,8 +180,16 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     const int lineWidth = textLabel->fontMetrics().averageCharWidth() * 60;
     bool broken = false;
     textLabel->setText(breakableText(toQ(text ? text : ""), textLabel->fontMetrics(), lineWidth, &broken));
-    // A word wider than a line fills whole lines.
-    textLabel->setMinimumWidth(broken ? lineWidth : textLabel->fontMetrics().averageCharWidth() * 30);
+    // A word wider than a line fills whole lines. The box is at least as
+    // wide as its title needs in a title bar, in bold beside the window
+    // manager's buttons, so that the title shows whole.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
+    const int titleWidth = titleMetrics.horizontalAdvance(box->windowTitle()) + 6 * titleMetrics.height() -
+                           (icon.isNull() ? 0 : 32 + grid->horizontalSpacing()) - 28;
+    textLabel->setMinimumWidth(std::max(broken ? lineWidth : textLabel->fontMetrics().averageCharWidth() * 30,
+                                        std::min(titleWidth, lineWidth)));
     textLabel->setMaximumWidth(lineWidth);
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(textLabel, 0, 1);
@@ -231,6 +244,8 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
                 box->windowHandle()->setTransientParent(ownerWindow->window()->windowHandle());
         }
         box->show();
+        QAccessibleEvent alert(box, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
         raiseWindow(box);
         box->activateWindow();
         if (box->defaultButton)

@@ -86,6 +86,7 @@ void setText(Window* w, const QString& text) {
         l->setText(mnemonicText(text));
     else
         l->setText((w->style & DT_MNEMONIC) ? withoutMnemonic(text) : text);
+    nameByLabel(w->hwnd);
 }
 
 QString queryText(Window* w) {
