@@ -146,9 +146,21 @@ void createApplication() {
         argc = 3;
     }
 
+    // A GTK platform theme starts GTK inside the program, whose own
+    // accessibility bridge would show screen readers a second, empty
+    // application of the program's name beside Qt's: it is kept off while
+    // the theme starts (and the variable restored for the program's
+    // sessions).
+    const char* noBridge = std::getenv("NO_AT_BRIDGE");
+    const std::string savedNoBridge = noBridge ? noBridge : "";
+    setenv("NO_AT_BRIDGE", "1", 1);
     previousHandler = qInstallMessageHandler(holdMessage);
     new QApplication(argc, argv);
     qInstallMessageHandler(previousHandler);
+    if (noBridge)
+        setenv("NO_AT_BRIDGE", savedNoBridge.c_str(), 1);
+    else
+        unsetenv("NO_AT_BRIDGE");
     QCoreApplication::setApplicationName(QString::fromStdString(id));
     QGuiApplication::setDesktopFileName(QString::fromStdString(id));
     if (chosenHere && QGuiApplication::platformName() == QLatin1String("offscreen")) {
