@@ -37,8 +37,7 @@ class RadioButton : public QAccessibleWidget {
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return withoutAmpersands(button()->text());
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return withoutAmpersands(button()->text());
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {

@@ -99,9 +99,12 @@ void fitAutoSize(QRect* geometry, QWidget* widget, ULONG style) {
     if (style & BS_AUTOSIZE) geometry->setWidth(std::max(geometry->width(), widget->sizeHint().width()));
 }
 
-// Check boxes and radio buttons are at least as high as their text and mark.
+// Check boxes and radio buttons are at least as high as their text; their
+// mark is drawn centred in the room the template gives them, which at small
+// desktop fonts may be a pixel less than the style's mark: growing them to
+// it would overlap the next row of the dialog.
 void fitCheckable(QRect* geometry, QWidget* widget, ULONG style) {
-    growTo(geometry, std::max(QFontMetrics(widget->font()).height(), 14), Qt::AlignVCenter);
+    growTo(geometry, QFontMetrics(widget->font()).height(), Qt::AlignVCenter);
     fitAutoSize(geometry, widget, style);
 }
 

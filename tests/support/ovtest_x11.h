@@ -84,4 +84,19 @@ class XDisplay {
     std::vector<std::pair<std::string, std::unique_ptr<std::string>>> saved_;
 };
 
+// A desktop whose general and fixed fonts are `points` large: the GTK
+// platform theme (qt6-gtk-platformtheme) reads the size from the user's
+// $XDG_CONFIG_HOME/gtk-3.0/settings.ini, as GTK desktops keep it, when a Qt
+// program starts with QT_QPA_PLATFORMTHEME=gtk3 (which this sets, for this
+// process and the programs it starts).
+bool useDesktopFont(int points, std::string* problem);
+
+// When the variable OVTEST_DESKTOP_FONT names a size in points, the windows
+// of this test program go to an X display of its own (which lives to the
+// end of the process) on a desktop of that font size (useDesktopFont);
+// false without the variable, when the test program stays headless. The
+// same in-process tests so run on Qt's offscreen platform and at the sizes
+// the test registrations ask for.
+bool startDesktopFromEnvironment();
+
 }  // namespace ovtest

@@ -342,4 +342,33 @@ void XDisplay::click(unsigned long window, int button) const {
              " click " + std::to_string(button));
 }
 
+bool useDesktopFont(int points, std::string* problem) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder =
+        std::string(config && *config ? config : std::string(std::getenv("HOME")) + "/.config") + "/gtk-3.0";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        *problem = folder + ": " + ec.message();
+        return false;
+    }
+    writeFile(folder + "/settings.ini", "[Settings]\ngtk-font-name=DejaVu Sans " + std::to_string(points) + "\n");
+    setenv("QT_QPA_PLATFORMTHEME", "gtk3", 1);
+    return true;
+}
+
+bool startDesktopFromEnvironment() {
+    const char* size = std::getenv("OVTEST_DESKTOP_FONT");
+    if (!size || !*size) return false;
+    static std::unique_ptr<XDisplay> display;
+    display = std::make_unique<XDisplay>();
+    std::string problem = display->problem();
+    if (display->running() && useDesktopFont(std::atoi(size), &problem)) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }
+    ADD_FAILURE() << "no desktop with a " << size << " pt font: " << problem;
+    return false;
+}
+
 }  // namespace ovtest
