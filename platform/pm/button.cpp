@@ -69,11 +69,15 @@ QWidget* createCheckBox(HWND hwnd, ULONG style, const QString& text, QWidget* pa
 }
 
 QWidget* createRadioButton(HWND hwnd, ULONG style, const QString& text, QWidget* parent) {
-    QRadioButton* rb = new Checkable<QRadioButton>(mnemonicText(text), parent);
     // The window system groups radio buttons itself (WS_GROUP), not Qt; to
-    // screen readers they are radio buttons all the same.
-    rb->setAutoExclusive(false);
+    // screen readers they are radio buttons all the same. The role is set
+    // before the button has a parent or a text: screen readers' first look
+    // at it comes with those.
+    QRadioButton* rb = new Checkable<QRadioButton>();
     setAccessibleRole(rb, QAccessible::RadioButton);
+    rb->setAutoExclusive(false);
+    rb->setParent(parent);
+    rb->setText(mnemonicText(text));
     bool autoRadio = buttonStyle(style) == BS_AUTORADIOBUTTON;
     QObject::connect(rb, &QRadioButton::clicked, [hwnd, rb, autoRadio](bool) {
         Window* x = find(hwnd);

@@ -44,6 +44,9 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 QColor readableOn(const QColor& colour, const QColor& background, double ratio) {
     if (contrastRatio(colour, background) >= ratio) return colour;
+    // A colour that has to change gets a tenth to spare, so that rounding
+    // and smoothed edges keep the least contrast.
+    ratio *= 1.1;
     // Towards white on a dark background, towards black on a light one: the
     // same hue and saturation at the lightness nearest to the colour's own
     // that reaches the ratio.

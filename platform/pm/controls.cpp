@@ -3,8 +3,8 @@
 // message to the control's kind.
 
 #include <QLabel>
-#include <climits>
 #include <QPushButton>
+#include <climits>
 
 #include "controls.h"
 
@@ -192,8 +192,8 @@ HWND labelOf(const std::vector<HWND>& controls, std::size_t i) {
         if (sameRow && label.right() <= field.left() + 2 && label.right() > leftEdge) {
             left = h;
             leftEdge = label.right();
-        } else if (sameColumn && label.bottom() <= field.top() + 2 && field.top() - label.bottom() < 2 * label.height() &&
-                   label.bottom() > aboveEdge) {
+        } else if (sameColumn && label.bottom() <= field.top() + 2 &&
+                   field.top() - label.bottom() < 2 * label.height() && label.bottom() > aboveEdge) {
             above = h;
             aboveEdge = label.bottom();
         }
@@ -235,7 +235,16 @@ void finishDialogControls(HWND frame, const std::vector<HWND>& controls) {
             (c->kind != Kind::Entry && c->kind != Kind::Combo && c->kind != Kind::ListBox && c->kind != Kind::Mle))
             continue;
         if (HWND label = labelOf(controls, i)) {
-            find(label)->widget->setProperty("os2labels", static_cast<qulonglong>(controls[i]));
+            Window* l = find(label);
+            l->widget->setProperty("os2labels", static_cast<qulonglong>(controls[i]));
+            // Its buddy: screen readers find the field labelled by it.
+            auto* q = static_cast<QLabel*>(l->widget.data());
+            if (!q->buddy()) {
+                QString text;
+                queryControlText(l, &text);
+                q->setBuddy(c->widget);
+                setControlText(l, text);
+            }
             nameByLabel(label);
         }
     }
