@@ -428,6 +428,42 @@ INSTANTIATE_TEST_SUITE_P(Themes, ThemeTest,
                                                {{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"GTK_THEME", "Adwaita:dark"}}}),
                          [](const testing::TestParamInfo<Theme>& info) { return std::string(info.param.name); });
 
+// --- Window identity -------------------------------------------------------------
+
+// Each program's windows carry its application id, the name of its desktop
+// entry (or the entries' StartupWMClass), in both parts of WM_CLASS; a
+// reminder box is transient for the main window and centred on it.
+TEST_F(DesktopTest, WindowsCarryTheProgramsIdAndBoxesSitOnTheirOwner) {
+    const std::string file = database();
+    profile("OVNotify", "options", "8");
+    profile("OVNotify", "notifyTime", "0");
+    pid_t notifier = start({OVNOTIFY_PROGRAM, file});
+    tree(notifier, "alert", notifyTitle);
+    unsigned long box = 0, main = 0;
+    ASSERT_TRUE(ovtest::waitFor(
+        [&] {
+            box = main = 0;
+            for (unsigned long w : display->windowsOf(notifier)) {
+                if (!display->viewable(w)) continue;
+                (display->transientFor(w) ? box : main) = w;
+            }
+            return box && main;
+        },
+        20000));
+    for (unsigned long w : {main, box})
+        EXPECT_EQ(display->wmClass(w), "org.orvendel.OVNotify/org.orvendel.OVNotify");
+    EXPECT_EQ(display->transientFor(box), main);
+    ovtest::XGeometry b = display->geometry(box), m = display->geometry(main);
+    EXPECT_LE(std::abs((b.x + b.width / 2) - (m.x + m.width / 2)), 4);
+    EXPECT_LE(std::abs((b.y + b.height / 2) - (m.y + m.height / 2)), 4);
+
+    pid_t installer = start({INSTALL_PROGRAM}, OV_DIST_DIR);
+    tree(installer, "frame", installTitle);
+    unsigned long window = display->windowNamed(installer, installTitle);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(display->wmClass(window), "org.orvendel.Install/org.orvendel.Install");
+}
+
 // --- Enter on every desktop ---------------------------------------------------
 
 // Enter on the focused first check box presses the window's default button,

@@ -213,14 +213,16 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     grid->addLayout(row, 1, 0, 1, 2);
     box->adjustSize();
 
-    // Centred over the owner's window, or the screen.
+    // Centred on the owner's window, or the screen. A box with an owner on
+    // the screen is transient for it (below), and the window manager, which
+    // knows both windows' frames, centres it there, on X11 as on Wayland;
+    // one without is centred on the screen.
     QWidget* ownerWindow = owner ? widgetOf(frameOf(owner)) : nullptr;
-    QRect area = ownerWindow && ownerWindow->isVisible() && !ownerWindow->isMinimized()
-                     ? ownerWindow->frameGeometry()
-                     : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                         : QRect(0, 0, 800, 600));
-    QRect g = box->frameGeometry();
-    box->move(area.center().x() - g.width() / 2, area.center().y() - g.height() / 2);
+    if (!ownerWindow || !ownerWindow->isVisible() || ownerWindow->isMinimized()) {
+        QRect area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                      : QRect(0, 0, 800, 600);
+        box->move(area.center().x() - box->width() / 2, area.center().y() - box->height() / 2);
+    }
 
     Os2MessageBoxRecord record;
     record.parent = hwndParent;

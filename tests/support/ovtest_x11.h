@@ -60,6 +60,10 @@ class XDisplay {
     std::vector<unsigned long> trayIconsOf(pid_t pid) const;
     bool viewable(unsigned long window) const;
     XGeometry geometry(unsigned long window) const;
+    // The window's WM_CLASS, "instance/class"; empty when it has none.
+    std::string wmClass(unsigned long window) const;
+    // The window it is transient for (WM_TRANSIENT_FOR), 0 when none.
+    unsigned long transientFor(unsigned long window) const;
     // The window's WM_STATE as the window manager sets it: 1 normal,
     // 3 iconic; 0 when it has none (withdrawn, or no window manager).
     long wmState(unsigned long window) const;

@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -299,6 +300,21 @@ XGeometry XDisplay::geometry(unsigned long window) const {
     g.width = a.width;
     g.height = a.height;
     return g;
+}
+
+std::string XDisplay::wmClass(unsigned long window) const {
+    XClassHint hint{};
+    if (!x_ || !XGetClassHint(dpy(x_), window, &hint)) return {};
+    std::string text = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return text;
+}
+
+unsigned long XDisplay::transientFor(unsigned long window) const {
+    Window owner = 0;
+    if (!x_ || !XGetTransientForHint(dpy(x_), window, &owner)) return 0;
+    return owner;
 }
 
 long XDisplay::wmState(unsigned long window) const {
