@@ -12,8 +12,8 @@
 // - Enter on a focused check box presses the default button, on every
 //   desktop.
 //
-// The screenshots, trees and contrast figures go to the build's
-// tests/desktop folder.
+// The screenshots, trees and contrast figures of each window go to the
+// build's tests/desktop folder.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -254,7 +254,7 @@ class DesktopTest : public ovtest::HomeTest {
             }
         }
         EXPECT_GT(measured, 0) << window << ": nothing measured";
-        std::ofstream(kOutput + "/contrast.txt", std::ios::app) << figures.str();
+        std::ofstream(kOutput + "/" + window + ".contrast.txt") << figures.str();
         std::ofstream(kOutput + "/" + window + ".atspi.txt") << lastTree;
     }
 
