@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -181,12 +182,14 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     bool broken = false;
     textLabel->setText(breakableText(toQ(text ? text : ""), textLabel->fontMetrics(), lineWidth, &broken));
     // A word wider than a line fills whole lines. The box is at least as
-    // wide as its title needs in a title bar, in bold beside the window
-    // manager's buttons, so that the title shows whole.
-    QFont titleFont = box->font();
+    // wide as its title needs in a title bar: in the desktop's own font,
+    // bold (title bars use it, not the box's), beside the window manager's
+    // icon and three buttons, each about a title bar high.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);
     const QFontMetrics titleMetrics(titleFont);
-    const int titleWidth = titleMetrics.horizontalAdvance(box->windowTitle()) + 6 * titleMetrics.height() -
+    const int titleBar = titleMetrics.height() * 3 / 2;
+    const int titleWidth = titleMetrics.horizontalAdvance(box->windowTitle()) + 5 * titleBar -
                            (icon.isNull() ? 0 : 32 + grid->horizontalSpacing()) - 28;
     textLabel->setMinimumWidth(std::max(broken ? lineWidth : textLabel->fontMetrics().averageCharWidth() * 30,
                                         std::min(titleWidth, lineWidth)));
@@ -212,6 +215,9 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     row->addStretch(1);
     grid->addLayout(row, 1, 0, 1, 2);
     box->adjustSize();
+    // A box keeps its size, as PM's do: the window manager offers no
+    // resizing.
+    box->setFixedSize(box->size());
 
     // Centred on the owner's window, or the screen. A box with an owner on
     // the screen is transient for it (below), and the window manager, which
