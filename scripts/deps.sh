@@ -58,6 +58,8 @@ test_packages=(
   # desktops for the windows: the accessibility bus and a screen reader's
   # view of it (pyatspi), GTK's platform theme (dark themes, font sizes)
   at-spi2-core python3-pyatspi qt6-gtk-platformtheme
+  # calendar programs that the calendar export is imported into
+  khal calcurse
 )
 
 case "${1:-}" in
