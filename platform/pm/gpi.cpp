@@ -12,19 +12,18 @@
 #include <QPalette>
 #include <QWidget>
 #include <cstring>
-#include <map>
-#include <memory>
+#include <vector>
 
+#include "handles.h"
 #include "pm.h"
 
 namespace os2pm {
 namespace {
 
-std::map<HPS, std::unique_ptr<PS>>& spaces() {
-    static std::map<HPS, std::unique_ptr<PS>> s;
+HandleTable<PS>& spaces() {
+    static HandleTable<PS> s(HandleKind::PresentationSpace);
     return s;
 }
-HPS nextPS = 0x10;
 
 struct Bitmap {
     int width = 0;
@@ -47,11 +46,10 @@ QString meaning(const Bitmap& b, LONG colour) {
     }
     return any ? toQ(any) : QString();
 }
-std::map<HBITMAP, Bitmap>& bitmaps() {
-    static std::map<HBITMAP, Bitmap> b;
+HandleTable<Bitmap>& bitmaps() {
+    static HandleTable<Bitmap> b(HandleKind::Bitmap);
     return b;
 }
-HBITMAP nextBitmap = 0x10;
 
 QColor pmIndexColor(LONG i) {
     switch (i) {
@@ -92,8 +90,7 @@ QColor pmIndexColor(LONG i) {
 }
 
 PS* space(HPS hps) {
-    auto it = spaces().find(hps);
-    return it == spaces().end() ? nullptr : it->second.get();
+    return spaces().find(hps);
 }
 
 // Turns a PM rectangle of the space into Qt's coordinates.
@@ -124,8 +121,8 @@ PS* findPS(HPS hps) {
 }
 
 HPS createPS(HWND hwnd, QPainter* painter, int height) {
-    auto ps = std::make_unique<PS>();
-    ps->hps = nextPS++;
+    auto [hps, ps] = spaces().add(PS{});
+    ps->hps = hps;
     ps->hwnd = hwnd;
     ps->painter = painter;
     ps->height = height;
@@ -138,9 +135,7 @@ HPS createPS(HWND hwnd, QPainter* painter, int height) {
             ps->backColor = rgbColor(w->palette().color(QPalette::Base));
         }
     }
-    HPS h = ps->hps;
-    spaces()[h] = std::move(ps);
-    return h;
+    return hps;
 }
 
 void releasePS(HPS hps) {
@@ -211,9 +206,9 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfm) {
     return TRUE;
 }
 
-HBITMAP GpiLoadBitmap(HPS, HMODULE, ULONG idBitmap, LONG lWidth, LONG lHeight) {
+HBITMAP GpiLoadBitmap(HPS hps, HMODULE, ULONG idBitmap, LONG lWidth, LONG lHeight) {
     const Os2ResBitmap* r = findBitmap(idBitmap);
-    if (!r) return 0;
+    if (!space(hps) || !r) return 0;
     Bitmap b;
     b.resource = r;
     b.width = lWidth > 0 ? lWidth : r->width;
@@ -227,9 +222,7 @@ HBITMAP GpiLoadBitmap(HPS, HMODULE, ULONG idBitmap, LONG lWidth, LONG lHeight) {
             b.bits[static_cast<std::size_t>(y * b.width + x)] = r->rows[sy * r->width + sx] == 'X';
         }
     }
-    HBITMAP h = nextBitmap++;
-    bitmaps()[h] = std::move(b);
-    return h;
+    return bitmaps().add(std::move(b)).first;
 }
 
 BOOL GpiDeleteBitmap(HBITMAP hbm) {
@@ -245,9 +238,9 @@ BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor) {
 
 BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, PRECTL src, PPOINTL pt, LONG clrFore, LONG clrBack, ULONG) {
     PS* ps = space(hps);
-    auto it = bitmaps().find(hbm);
-    if (!ps || !pt || it == bitmaps().end() || !ps->painter) return FALSE;
-    const Bitmap& b = it->second;
+    const Bitmap* bitmap = bitmaps().find(hbm);
+    if (!ps || !pt || !bitmap || !ps->painter) return FALSE;
+    const Bitmap& b = *bitmap;
     if (ps->drawnMeanings) {
         QString m = meaning(b, clrFore);
         if (!m.isEmpty()) ps->drawnMeanings->append(m);

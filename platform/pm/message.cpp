@@ -17,6 +17,7 @@
 #include <deque>
 #include <mutex>
 
+#include "handles.h"
 #include "pm.h"
 
 namespace os2pm {
@@ -90,7 +91,7 @@ bool pumpOnce(bool block) {
         QMSG m;
         if (!takeFront(&m)) return true;
         if (m.msg == WM_QUIT) return false;
-        WinDispatchMsg(1, &m);
+        WinDispatchMsg(kAnchorBlock, &m);
         return true;
     }
     messagesSinceQt = 0;
@@ -164,11 +165,16 @@ OwnerDisabler::~OwnerDisabler() {
 
 using namespace os2pm;
 
+// The anchor block and the queue are handles of their kinds (handles.h).
+// Calls that take the anchor block only to name the calling thread accept
+// any value, as PM's do; the calls about the anchor block or the queue
+// themselves refuse a handle that is not theirs.
 HAB WinInitialize(ULONG) {
-    return ensureApp() ? 1 : 0;
+    return ensureApp() ? kAnchorBlock : NULLHANDLE;
 }
 
-BOOL WinTerminate(HAB) {
+BOOL WinTerminate(HAB hab) {
+    if (hab != kAnchorBlock) return FALSE;
     // The QApplication lives until the process ends: Qt does not support
     // creating a second one reliably after the first is gone.
     for (HWND f : topLevelFrames())
@@ -178,16 +184,16 @@ BOOL WinTerminate(HAB) {
 }
 
 HMQ WinCreateMsgQueue(HAB hab, LONG) {
-    if (!hab || !ensureApp()) return 0;
+    if (hab != kAnchorBlock || !ensureApp()) return NULLHANDLE;
     Guard g(queueLock);
     queue.clear();
     queueCreated = true;
     installSignalHandlers();
-    return 1;
+    return kMessageQueue;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
-    if (!hmq) return FALSE;
+    if (hmq != kMessageQueue || !queueCreated) return FALSE;
     removeSignalHandlers();
     Guard g(queueLock);
     queue.clear();

@@ -1,9 +1,11 @@
 // Inner workings of the window system shared by its source files.
 //
-// Every window of the layer is a record in one table, indexed by its handle.
-// The record keeps what PM keeps (class, window procedure, id, parent, owner,
-// style) and the Qt widget that shows the window. Handles are never reused,
-// so a message for a window destroyed meanwhile is simply dropped.
+// Every window of the layer is a record in one table, indexed by its handle
+// (handles.h: handles carry their kind). The record keeps what PM keeps
+// (class, window procedure, id, parent, owner, style) and the Qt widget that
+// shows the window. A destroyed window's record stays, marked destroyed, and
+// its handle is not given again, so a message for a window destroyed
+// meanwhile is simply dropped.
 #pragma once
 
 #include <QColor>
@@ -183,6 +185,7 @@ const Os2ResDialog* findDialog(ULONG id);
 const Os2ResString* findString(ULONG id);
 const Os2ResPointer* findPointer(ULONG id);
 const Os2ResBitmap* findBitmap(ULONG id);
+bool isPointer(HPOINTER hptr);  // a pointer WinLoadPointer gave
 QIcon pointerIcon(HPOINTER hptr);
 QPixmap pointerPixmap(HPOINTER hptr, int size);
 

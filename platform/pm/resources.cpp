@@ -8,9 +8,9 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <cstring>
-#include <map>
 #include <vector>
 
+#include "handles.h"
 #include "pm.h"
 
 namespace {
@@ -20,11 +20,10 @@ std::vector<const Os2ResourceSet*>& sets() {
     return s;
 }
 
-std::map<HPOINTER, QIcon>& pointers() {
-    static std::map<HPOINTER, QIcon> p;
+os2pm::HandleTable<QIcon>& pointers() {
+    static os2pm::HandleTable<QIcon> p(os2pm::HandleKind::Pointer);
     return p;
 }
-HPOINTER nextPointer = 0x10;
 
 // The image format of an icon resource (the resource compiler takes PNG and
 // XPM files), from its first bytes; both are built into Qt.
@@ -72,9 +71,13 @@ const Os2ResBitmap* findBitmap(ULONG id) {
     return nullptr;
 }
 
+bool isPointer(HPOINTER hptr) {
+    return pointers().find(hptr) != nullptr;
+}
+
 QIcon pointerIcon(HPOINTER hptr) {
-    auto it = pointers().find(hptr);
-    return it == pointers().end() ? QIcon() : it->second;
+    const QIcon* icon = pointers().find(hptr);
+    return icon ? *icon : QIcon();
 }
 
 QPixmap pointerPixmap(HPOINTER hptr, int size) {
@@ -114,7 +117,5 @@ HPOINTER WinLoadPointer(HWND, HMODULE, ULONG idres) {
     reader.setAutoDetectImageFormat(false);
     QPixmap pm = QPixmap::fromImage(reader.read());
     if (pm.isNull()) return 0;
-    HPOINTER h = nextPointer++;
-    pointers()[h] = QIcon(pm);
-    return h;
+    return pointers().add(QIcon(pm)).first;
 }

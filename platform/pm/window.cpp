@@ -11,18 +11,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <map>
-#include <memory>
 
+#include "handles.h"
 #include "pm.h"
 
 namespace os2pm {
 namespace {
 
-std::map<HWND, std::unique_ptr<Window>>& table() {
-    static std::map<HWND, std::unique_ptr<Window>> t;
+HandleTable<Window>& table() {
+    static HandleTable<Window> t(HandleKind::Window);
     return t;
 }
-HWND nextHandle = 0x100;
 
 std::map<std::string, ClassInfo>& classes() {
     static std::map<std::string, ClassInfo> c;
@@ -32,20 +31,16 @@ std::map<std::string, ClassInfo>& classes() {
 }  // namespace
 
 Window* find(HWND hwnd) {
-    auto& t = table();
-    auto it = t.find(hwnd);
-    if (it == t.end() || it->second->destroyed) return nullptr;
-    return it->second.get();
+    Window* w = table().find(hwnd);
+    return w && !w->destroyed ? w : nullptr;
 }
 
 Window* create(Kind kind, const std::string& cls) {
-    auto w = std::make_unique<Window>();
-    w->hwnd = nextHandle++;
+    auto [hwnd, w] = table().add(Window{});
+    w->hwnd = hwnd;
     w->kind = kind;
     w->cls = cls;
-    Window* p = w.get();
-    table()[p->hwnd] = std::move(w);
-    return p;
+    return w;
 }
 
 QWidget* widgetOf(HWND hwnd) {
@@ -67,14 +62,14 @@ HWND hwndOfWidget(const QWidget* w) {
 std::vector<HWND> childrenOf(HWND hwnd) {
     std::vector<HWND> out;
     for (auto& [h, w] : table())
-        if (!w->destroyed && w->parent == hwnd) out.push_back(h);
+        if (!w.destroyed && w.parent == hwnd) out.push_back(h);
     return out;
 }
 
 std::vector<HWND> topLevelFrames() {
     std::vector<HWND> out;
     for (auto& [h, w] : table())
-        if (!w->destroyed && w->kind == Kind::Frame && w->parent == 0) out.push_back(h);
+        if (!w.destroyed && w.kind == Kind::Frame && w.parent == 0) out.push_back(h);
     return out;
 }
 
@@ -176,7 +171,11 @@ MRESULT frameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
             return 0;
         case WM_SETICON: {
-            w->icon = static_cast<HPOINTER>(LONGFROMMP(mp1));
+            // NULLHANDLE takes the icon away; a handle of another kind is
+            // refused and the icon stays.
+            auto icon = static_cast<HPOINTER>(LONGFROMMP(mp1));
+            if (icon != NULLHANDLE && !isPointer(icon)) return MRFROMLONG(FALSE);
+            w->icon = icon;
             if (w->widget) w->widget->setWindowIcon(pointerIcon(w->icon));
             windowListEntryChanged(w);
             return MRFROMLONG(TRUE);
@@ -284,7 +283,7 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
 }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {
-    return (hwnd == HWND_DESKTOP || find(hwnd)) ? 1 : 0;
+    return (hwnd == HWND_DESKTOP || find(hwnd)) ? kAnchorBlock : NULLHANDLE;
 }
 
 BOOL WinIsWindow(HAB, HWND hwnd) {

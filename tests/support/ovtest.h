@@ -117,6 +117,16 @@ void expectValidDesktopEntry(const std::string& path);
 
 // Programs -------------------------------------------------------------------
 
+// The variable that picks Qt's platform, and its value for windows without
+// a display. A program that a test starts headless gets it in its
+// environment (RunOptions::setEnv, headlessPlatform()); in-process windows
+// are started with it by ovtest::startWindowSystem (ovtest_pm.h).
+inline constexpr const char* kQtPlatformVariable = "QT_QPA_PLATFORM";
+inline constexpr const char* kHeadlessQtPlatform = "offscreen";
+inline std::pair<std::string, std::string> headlessPlatform() {
+    return {kQtPlatformVariable, kHeadlessQtPlatform};
+}
+
 struct RunOptions {
     std::string folder;           // the working folder; empty: the test's own
     const char* input = nullptr;  // the text on standard input; null: /dev/null

@@ -103,7 +103,7 @@ TEST_F(PmTest, WindowsTakeTheDesktopsSchemeWhereTheirOwnColoursWouldNotRead) {
         EXPECT_GT(mark.green(), mark.red()) << "the mark is still green";
         GpiDeleteBitmap(client.bitmap);
         client.bitmap = 0;
-        destroyAllFrames();
+        ovtest::closeAllWindows();
     }
     QApplication::setPalette(before);
 }

@@ -37,28 +37,28 @@ std::string textOf(HWND list, int i) {
     return buf;
 }
 
+// The dialog of every control kind; what its dialog procedure got.
 class ShowcaseTest : public PmTest {
   protected:
     void SetUp() override {
         PmTest::SetUp();
         dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, showcaseProc, NULLHANDLE, DLG_SHOWCASE, nullptr);
         ASSERT_NE(dlg, 0u);
-        notes.clear();
+        got.clear();
     }
     static MRESULT showcaseProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-        if (msg == WM_CONTROL) notes.push_back({SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+        got.record(hwnd, msg, mp1, mp2);
         if (msg == WM_COMMAND) return 0;
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
-    bool noted(USHORT id, USHORT code) const {
-        for (auto& n : notes)
-            if (n.first == id && n.second == code) return true;
-        return false;
+    // The notification of the dialog's control.
+    ovtest::Expected control(USHORT id, USHORT code) const {
+        return {WM_CONTROL, MPFROM2SHORT(id, code), MPFROMHWND(WinWindowFromID(dlg, id)), dlg};
     }
     HWND dlg = 0;
-    static std::vector<std::pair<USHORT, USHORT>> notes;
+    static ovtest::MessageLog got;
 };
-std::vector<std::pair<USHORT, USHORT>> ShowcaseTest::notes;
+ovtest::MessageLog ShowcaseTest::got;
 
 }  // namespace
 
@@ -106,27 +106,21 @@ TEST_F(PmTest, ListNotifiesEnterOnDoubleClickAndKey) {
     for (int i = 0; i < 4; ++i)
         insert(list, "x");
     os2RunLoopFor(20);
+    auto notification = [&](USHORT code) {
+        return ovtest::Expected{WM_CONTROL, MPFROM2SHORT(ID_LIST, code), MPFROMHWND(list), clientHwnd};
+    };
     client.seen.clear();
+    // The click selects the item, the double click enters it.
     ASSERT_TRUE(os2DoubleClickListItem(list, 2));
-    std::vector<Seen> ctl = client.only(WM_CONTROL);
-    int enters = 0;
-    for (const Seen& s : ctl) {
-        EXPECT_EQ(SHORT1FROMMP(s.mp1), ID_LIST);
-        EXPECT_EQ(HWNDFROMMP(s.mp2), list);
-        enters += SHORT2FROMMP(s.mp1) == LN_ENTER;
-    }
-    EXPECT_EQ(enters, 1);
+    EXPECT_SEQUENCE(client.seen, {notification(LN_SELECT), notification(LN_ENTER)});
     EXPECT_EQ(send(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID), 2);
 
-    client.seen.clear();
     ASSERT_TRUE(os2FocusControl(list));
+    client.seen.clear();
     ASSERT_TRUE(os2PressKey(list, Qt::Key_Return));
-    ctl = client.only(WM_CONTROL);
-    ASSERT_FALSE(ctl.empty());
-    EXPECT_EQ(SHORT2FROMMP(ctl.back().mp1), LN_ENTER);
     // Enter in the list is the list's: no default button is pressed.
     os2RunLoopFor(20);
-    EXPECT_EQ(client.count(WM_COMMAND), 0);
+    EXPECT_SEQUENCE(client.seen, {notification(LN_ENTER)});
 }
 
 TEST_F(PmTest, OwnerDrawingAsksForEveryVisibleItem) {
@@ -197,16 +191,19 @@ TEST_F(ShowcaseTest, EntryFieldLimitsTextAndNotifiesFocus) {
     WinSetDlgItemText(dlg, ID_ENTRY, "");
     EXPECT_EQ(WinQueryDlgItemText(dlg, ID_ENTRY, sizeof buf, buf), 0u);
     EXPECT_STREQ(buf, "");
-    EXPECT_TRUE(noted(ID_ENTRY, EN_CHANGE));
+    EXPECT_SEQUENCE(got, {control(ID_ENTRY, EN_CHANGE)});
     WinSendMsg(entry, EM_SETTEXTLIMIT, MPFROMSHORT(4), MPVOID);
-    notes.clear();
+    got.clear();
+    // Typed: the field takes the focus, then a change for each character
+    // that fits.
     ASSERT_TRUE(os2TypeText(entry, "123456"));
     EXPECT_EQ(WinQueryDlgItemText(dlg, ID_ENTRY, sizeof buf, buf), 4u);
     EXPECT_STREQ(buf, "1234");
-    EXPECT_TRUE(noted(ID_ENTRY, EN_SETFOCUS));
-    EXPECT_FALSE(noted(ID_ENTRY, EN_KILLFOCUS));
+    EXPECT_SEQUENCE(got, {control(ID_ENTRY, EN_SETFOCUS), control(ID_ENTRY, EN_CHANGE), control(ID_ENTRY, EN_CHANGE),
+                          control(ID_ENTRY, EN_CHANGE), control(ID_ENTRY, EN_CHANGE)});
+    got.clear();
     ASSERT_TRUE(os2FocusControl(WinWindowFromID(dlg, ID_OK)));
-    EXPECT_TRUE(noted(ID_ENTRY, EN_KILLFOCUS));
+    EXPECT_SEQUENCE(got, {control(ID_ENTRY, EN_KILLFOCUS)});
     // A short buffer gets a cut, terminated text.
     char small[3];
     EXPECT_EQ(WinQueryDlgItemText(dlg, ID_ENTRY, sizeof small, small), 2u);
@@ -220,11 +217,13 @@ TEST_F(ShowcaseTest, ComboPickNotifiesAndRadioGroupsFollowWsGroup) {
     EXPECT_EQ(
         static_cast<SHORT>(LONGFROMMR(WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("Uninstall")))),
         1);
+    got.clear();
+    // Selected by the program: no notification; picked by the user: one.
     WinSendMsg(combo, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(combo, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)), 0u);
-    EXPECT_FALSE(noted(ID_COMBO, CBN_LBSELECT));
+    EXPECT_SEQUENCE(got, {});
     ASSERT_TRUE(os2SelectComboItem(combo, 1));
-    EXPECT_TRUE(noted(ID_COMBO, CBN_LBSELECT));
+    EXPECT_SEQUENCE(got, {control(ID_COMBO, CBN_LBSELECT)});
     EXPECT_EQ(LONGFROMMR(WinSendMsg(combo, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)), 1u);
 
     HWND a = WinWindowFromID(dlg, ID_RADIO_A), b = WinWindowFromID(dlg, ID_RADIO_B);
@@ -232,8 +231,9 @@ TEST_F(ShowcaseTest, ComboPickNotifiesAndRadioGroupsFollowWsGroup) {
     auto checked = [](HWND h) { return LONGFROMMR(WinSendMsg(h, BM_QUERYCHECK, MPVOID, MPVOID)) != 0; };
     WinSendMsg(a, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
     WinSendMsg(c, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
+    got.clear();
     ASSERT_TRUE(os2ClickButton(b));
-    EXPECT_TRUE(noted(ID_RADIO_B, BN_CLICKED));
+    EXPECT_SEQUENCE(got, {control(ID_RADIO_B, BN_CLICKED)});
     EXPECT_FALSE(checked(a));
     EXPECT_TRUE(checked(b));
     EXPECT_TRUE(checked(c));  // another group

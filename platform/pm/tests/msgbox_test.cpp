@@ -72,11 +72,11 @@ TEST_F(BoxTest, StylesTheProgramsPassDecodeToTheirButtons) {
         os2SetMessageBoxResponder({});
         client.onTimer = [](HWND hwnd, ULONG id) {
             if (os2ActiveMessageBox()) {
-                WinStopTimer(1, hwnd, id);
+                WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, id);
                 os2PressKey(0, Qt::Key_Escape);
             }
         };
-        WinStartTimer(1, clientHwnd, 9, 20);
+        WinStartTimer(hab, clientHwnd, 9, 20);
         EXPECT_EQ(WinMessageBox(HWND_DESKTOP, clientHwnd, "Text", "Title", 77, c.style), c.closeAnswer);
     }
 }
@@ -121,11 +121,11 @@ TEST_F(BoxTest, MessageBox2ShowsCustomButtonsAndIcon) {
     for (auto [key, expected] : {std::pair{int(Qt::Key_Return), 1u}, std::pair{int(Qt::Key_Escape), 2u}}) {
         client.onTimer = [key = key](HWND hwnd, ULONG id) {
             if (os2ActiveMessageBox()) {
-                WinStopTimer(1, hwnd, id);
+                WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, id);
                 os2PressKey(0, key);
             }
         };
-        WinStartTimer(1, clientHwnd, 9, 20);
+        WinStartTimer(hab, clientHwnd, 9, 20);
         EXPECT_EQ(WinMessageBox2(HWND_DESKTOP, clientHwnd, "Text", "Title", 1, info), expected);
     }
     info->cButtons = 0;
@@ -205,7 +205,7 @@ TEST_F(BoxTest, ReportAssertionYesEndsTheProcessWithCode1) {
     // standard error and the failed box ends the process.
     EXPECT_EXIT(
         {
-            WinDestroyMsgQueue(1);
+            WinDestroyMsgQueue(hmq);
             reportAssertion(340, "OVNotify");
             std::exit(0);
         },

@@ -1,37 +1,9 @@
 #include "pm_fixture.h"
 
-#include <stdlib.h>
-
-namespace {
-
-// The window system for the whole test program, headless on Qt's offscreen
-// platform: one anchor block and message queue for the whole run.
-class WindowSystem : public testing::Environment {
-  public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-        ASSERT_TRUE(hab_ && hmq_) << "the window system did not start";
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
-    }
-
-  private:
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
-};
-
-testing::Environment* const windowSystem = testing::AddGlobalTestEnvironment(new WindowSystem);
-
-}  // namespace
-
 ClientState client;
 
 MRESULT testClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    client.seen.push_back(Seen{hwnd, msg, mp1, mp2});
+    client.seen.record(hwnd, msg, mp1, mp2);
     if (client.onOther) {
         MRESULT r = client.onOther(hwnd, msg, mp1, mp2);
         if (r != reinterpret_cast<MRESULT>(-1)) return r;
@@ -70,13 +42,13 @@ MRESULT testClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void PmTest::SetUp() {
+    WindowTest::SetUp();
     client = ClientState{};
-    ASSERT_TRUE(WinRegisterClass(1, "PmTestClient", testClientProc, CS_SIZEREDRAW, 0));
+    ASSERT_TRUE(WinRegisterClass(hab, "PmTestClient", testClientProc, CS_SIZEREDRAW, 0));
 }
 
 void PmTest::TearDown() {
-    os2SetMessageBoxResponder({});
-    destroyAllFrames();
+    WindowTest::TearDown();
     client.onTimer = nullptr;
     client.onOther = nullptr;
 }
@@ -84,5 +56,13 @@ void PmTest::TearDown() {
 HWND PmTest::loadMain(PVOID param) {
     frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_MAIN, param);
     clientHwnd = WinWindowFromID(frame, FID_CLIENT);
+    // A frame on the screen gets the keyboard focus from the desktop, after
+    // WinLoadDlg: its first control is told then (LN_SETFOCUS). The tests
+    // start once it has come.
+    if (WinIsWindowVisible(frame)) {
+        EXPECT_TRUE(os2RunLoopUntil(
+            [this] { return WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(clientHwnd, ID_LIST); }, 30000))
+            << "the main window did not get the focus";
+    }
     return frame;
 }

@@ -14,11 +14,7 @@
 
 namespace {
 
-int indexOf(const std::vector<Seen>& seen, ULONG msg) {
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        if (seen[i].msg == msg) return static_cast<int>(i);
-    return -1;
-}
+using ovtest::any;
 
 // Runs the program's own loop until WinGetMsg gives FALSE or the time is up.
 bool loopUntilQuit(int ms, int* dispatched = nullptr) {
@@ -28,8 +24,8 @@ bool loopUntilQuit(int ms, int* dispatched = nullptr) {
         [&] {
             if (os2QuitPosted()) {
                 QMSG q;
-                while (WinGetMsg(1, &q, 0, 0, 0)) {
-                    WinDispatchMsg(1, &q);
+                while (WinGetMsg(NULLHANDLE, &q, 0, 0, 0)) {
+                    WinDispatchMsg(NULLHANDLE, &q);
                     ++n;
                 }
                 quit = true;
@@ -47,20 +43,21 @@ TEST_F(PmTest, CreationDeliversParameterToClientAndShowsFrame) {
     char param[] = "db.ov";
     ASSERT_NE(loadMain(param), 0u);
     ASSERT_NE(clientHwnd, 0u);
+    HWND list = WinWindowFromID(clientHwnd, ID_LIST);
+    EXPECT_NE(list, 0u);
+    // The client is made, then its controls; it is initialised with the
+    // first control that takes the focus and the parameter; when the frame
+    // is on the screen that control gets the focus.
+    EXPECT_SEQUENCE(client.seen, {{WM_CREATE, MPVOID, MPVOID, clientHwnd},
+                                  {WM_INITDLG, MPFROMHWND(list), MPFROMP(param), clientHwnd},
+                                  {WM_CONTROL, MPFROM2SHORT(ID_LIST, LN_SETFOCUS), MPFROMHWND(list), clientHwnd}});
     EXPECT_EQ(client.createParam, param);
-    int create = indexOf(client.seen, WM_CREATE), init = indexOf(client.seen, WM_INITDLG);
-    ASSERT_GE(create, 0);
-    ASSERT_GE(init, 0);
-    EXPECT_LT(create, init);
-    EXPECT_EQ(client.seen[init].hwnd, clientHwnd);
     EXPECT_TRUE(WinIsWindowVisible(frame));
     EXPECT_EQ(WinQueryWindow(clientHwnd, QW_OWNER), frame);
     EXPECT_EQ(WinQueryWindow(clientHwnd, QW_PARENT), frame);
-    HWND list = WinWindowFromID(clientHwnd, ID_LIST);
-    EXPECT_NE(list, 0u);
     EXPECT_EQ(os2WindowClass(list), "WC_LISTBOX");
     EXPECT_EQ(WinQueryWindow(list, QW_OWNER), clientHwnd);
-    EXPECT_EQ(WinQueryAnchorBlock(clientHwnd), 1u);
+    EXPECT_EQ(WinQueryAnchorBlock(clientHwnd), hab);
     char title[64];
     EXPECT_EQ(WinQueryWindowText(frame, sizeof title, title), 16);
     EXPECT_STREQ(title, "Test Main Window");
@@ -72,26 +69,27 @@ TEST_F(PmTest, ButtonsPostCommandsAndControlsSendNotifications) {
     HWND check = WinWindowFromID(clientHwnd, ID_CHECK);
     client.seen.clear();
 
+    HWND list = WinWindowFromID(clientHwnd, ID_LIST);
+    const ovtest::Expected listLosesFocus{WM_CONTROL, MPFROM2SHORT(ID_LIST, LN_KILLFOCUS), MPFROMHWND(list),
+                                          clientHwnd};
     ASSERT_TRUE(os2ClickButton(setup));
-    // A push button posts its command: it arrives through the loop.
-    EXPECT_EQ(client.count(WM_COMMAND), 0);
-    os2RunLoopUntil([] { return client.count(WM_COMMAND) > 0; }, 1000);
-    ASSERT_EQ(client.count(WM_COMMAND), 1);
-    Seen cmd = client.only(WM_COMMAND)[0];
-    EXPECT_EQ(SHORT1FROMMP(cmd.mp1), ID_SETUP);
-    EXPECT_EQ(SHORT1FROMMP(cmd.mp2), CMDSRC_PUSHBUTTON);
+    // The button clicked takes the focus from the list, and posts its
+    // command (from the mouse), which arrives through the loop.
+    EXPECT_SEQUENCE(client.seen, {listLosesFocus});
+    os2RunLoopUntil([] { return client.seen.got(WM_COMMAND); }, 30000);
+    EXPECT_SEQUENCE(
+        client.seen,
+        {listLosesFocus, {WM_COMMAND, MPFROMSHORT(ID_SETUP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE), clientHwnd}});
 
     EXPECT_EQ(LONGFROMMR(WinSendMsg(check, BM_QUERYCHECK, MPVOID, MPVOID)), 0u);
+    client.seen.clear();
     ASSERT_TRUE(os2ClickButton(check));
-    ASSERT_EQ(client.count(WM_CONTROL), 1);
-    Seen ctl = client.only(WM_CONTROL)[0];
-    EXPECT_EQ(SHORT1FROMMP(ctl.mp1), ID_CHECK);
-    EXPECT_EQ(SHORT2FROMMP(ctl.mp1), BN_CLICKED);
-    EXPECT_EQ(HWNDFROMMP(ctl.mp2), check);
+    EXPECT_SEQUENCE(client.seen, {{WM_CONTROL, MPFROM2SHORT(ID_CHECK, BN_CLICKED), MPFROMHWND(check), clientHwnd}});
     EXPECT_NE(LONGFROMMR(WinSendMsg(check, BM_QUERYCHECK, MPVOID, MPVOID)), 0u);
     // Setting the check is no click: no notification.
+    client.seen.clear();
     WinSendMsg(check, BM_SETCHECK, MPFROMSHORT(0), MPVOID);
-    EXPECT_EQ(client.count(WM_CONTROL), 1);
+    EXPECT_SEQUENCE(client.seen, {});
     EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(clientHwnd, ID_CHECK, BM_QUERYCHECK, MPVOID, MPVOID)), 0u);
 }
 
@@ -101,25 +99,26 @@ TEST_F(PmTest, CloseButtonAndSysCommandCloseEndTheLoop) {
     WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
     QMSG q;
     int dispatched = 0;
-    while (WinGetMsg(1, &q, 0, 0, 0)) {
-        WinDispatchMsg(1, &q);
+    while (WinGetMsg(hab, &q, 0, 0, 0)) {
+        WinDispatchMsg(hab, &q);
         ASSERT_LT(++dispatched, 100);
     }
     EXPECT_EQ(q.msg, static_cast<ULONG>(WM_QUIT));
-    ASSERT_EQ(client.count(WM_CLOSE), 1);
-    EXPECT_EQ(client.only(WM_CLOSE)[0].hwnd, clientHwnd);
+    // The frame passes the close on to its client.
+    EXPECT_SEQUENCE(client.seen, {{WM_CLOSE, MPVOID, MPVOID, clientHwnd}});
 
     // The frame's close button does the same.
     client.seen.clear();
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->windowTitle() == "Test Main Window") top->close();
     EXPECT_TRUE(loopUntilQuit(2000));
-    EXPECT_EQ(client.count(WM_CLOSE), 1);
+    EXPECT_SEQUENCE(client.seen, {{WM_CLOSE, MPVOID, MPVOID, clientHwnd}});
 
     // Destroying sends WM_DESTROY to the window and its children.
+    client.seen.clear();
     WinDestroyWindow(frame);
-    EXPECT_EQ(client.count(WM_DESTROY), 1);
-    EXPECT_FALSE(WinIsWindow(1, clientHwnd));
+    EXPECT_SEQUENCE(client.seen, {{WM_DESTROY, MPVOID, MPVOID, clientHwnd}});
+    EXPECT_FALSE(WinIsWindow(hab, clientHwnd));
     EXPECT_EQ(WinWindowFromID(clientHwnd, ID_LIST), 0u);
 }
 
@@ -128,7 +127,7 @@ TEST_F(PmTest, SigtermClosesTheProgramInOrder) {
     client.seen.clear();
     std::raise(SIGTERM);
     EXPECT_TRUE(loopUntilQuit(3000));
-    EXPECT_EQ(client.count(WM_CLOSE), 1);
+    EXPECT_SEQUENCE(client.seen, {{WM_CLOSE, MPVOID, MPVOID, clientHwnd}});
 }
 
 TEST_F(PmTest, SetWindowPosFlagsAndDesktopCoordinates) {
@@ -211,15 +210,19 @@ TEST_F(PmTest, TimersReachTheMainWindowWhileAMessageBoxIsOpen) {
             EXPECT_TRUE(os2AnswerMessageBox(MBID_NO));
         }
     };
-    ASSERT_EQ(WinStartTimer(1, clientHwnd, 7, 20), 7u);
+    client.seen.clear();
+    // The box takes the focus from the list when the desktop gets to it,
+    // between ticks or before the first.
+    client.seen.ignore({WM_CONTROL});
+    ASSERT_EQ(WinStartTimer(hab, clientHwnd, 7, 20), 7u);
     ULONG answer = WinMessageBox(HWND_DESKTOP, clientHwnd, "Still ticking?", "Timer", 0, MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(answer, static_cast<ULONG>(MBID_NO));
-    EXPECT_EQ(ticks, 5);
+    EXPECT_SEQUENCE(client.seen, std::vector<ovtest::Expected>(5, {WM_TIMER, MPFROMLONG(7), MPVOID, clientHwnd}));
     EXPECT_TRUE(ownerDisabledDuringBox);
     EXPECT_TRUE(WinIsWindowEnabled(frame));
-    EXPECT_TRUE(WinStopTimer(1, clientHwnd, 7));
-    EXPECT_FALSE(WinStopTimer(1, clientHwnd, 7));
-    EXPECT_EQ(WinStartTimer(1, 0x7fffff, 1, 10), 0u);
+    EXPECT_TRUE(WinStopTimer(hab, clientHwnd, 7));
+    EXPECT_FALSE(WinStopTimer(hab, clientHwnd, 7));
+    EXPECT_EQ(WinStartTimer(hab, 0x7fffff, 1, 10), 0u);
 }
 
 namespace {
@@ -264,13 +267,13 @@ TEST_F(PmTest, ModalDialogEnterEscapeAndOwner) {
             HWND dlg = os2ActiveModalDialog();
             if (!dlg) return;
             ownerWasDisabled = !WinIsWindowEnabled(frame);
-            WinStopTimer(1, clientHwnd, 3);
+            WinStopTimer(hab, clientHwnd, 3);
             if (c.key)
                 os2PressKey(dlg, c.key);
             else
                 os2ClickButton(WinWindowFromID(dlg, ID_PLAIN_OTHER));
         };
-        WinStartTimer(1, clientHwnd, 3, 30);
+        WinStartTimer(hab, clientHwnd, 3, 30);
         ULONG r = WinDlgBox(HWND_DESKTOP, frame, plainDlgProc, NULLHANDLE, DLG_PLAIN, &param);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(dialogRun.param, &param);
@@ -294,10 +297,10 @@ TEST_F(PmTest, DialogThatIgnoresCommandsClosesOnlyThroughWmClose) {
         if (step == 1) os2PressKey(dlg, Qt::Key_Escape);  // ignored by the procedure
         if (step == 3) WinPostMsg(dlg, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPVOID);
     };
-    WinStartTimer(1, clientHwnd, 4, 20);
+    WinStartTimer(hab, clientHwnd, 4, 20);
     EXPECT_EQ(WinProcessDlg(dlg), static_cast<ULONG>(DID_CANCEL));
     EXPECT_GE(step, 3);
-    WinStopTimer(1, clientHwnd, 4);
+    WinStopTimer(hab, clientHwnd, 4);
     WinDestroyWindow(dlg);
 }
 
@@ -325,16 +328,16 @@ TEST_F(PmTest, IconAndStringsFromTheResources) {
     EXPECT_EQ(LONGFROMMR(WinSendMsg(clientHwnd, WM_QUERYICON, MPVOID, MPVOID)), icon);
 
     char buf[200];
-    EXPECT_EQ(WinLoadString(1, NULLHANDLE, IDS_HELLO, sizeof buf, buf), 28);
+    EXPECT_EQ(WinLoadString(hab, NULLHANDLE, IDS_HELLO, sizeof buf, buf), 28);
     EXPECT_STREQ(buf, "Hello from the string table.");
     char small[11];
-    EXPECT_EQ(WinLoadString(1, NULLHANDLE, IDS_LONG, sizeof small, small), 10);
+    EXPECT_EQ(WinLoadString(hab, NULLHANDLE, IDS_LONG, sizeof small, small), 10);
     EXPECT_STREQ(small, "0123456789");
     std::memset(buf, 'x', sizeof buf);
-    EXPECT_EQ(WinLoadString(1, NULLHANDLE, 4711, sizeof buf, buf), 0);
+    EXPECT_EQ(WinLoadString(hab, NULLHANDLE, 4711, sizeof buf, buf), 0);
     EXPECT_STREQ(buf, "");
     // Non-ASCII texts are code page 437 bytes.
-    EXPECT_EQ(WinLoadString(1, NULLHANDLE, IDS_CP437, sizeof buf, buf), 17);
+    EXPECT_EQ(WinLoadString(hab, NULLHANDLE, IDS_CP437, sizeof buf, buf), 17);
     EXPECT_EQ(static_cast<unsigned char>(buf[2]), 0x81);  // ü
     EXPECT_EQ(static_cast<unsigned char>(buf[3]), 0xE1);  // ß
 }
@@ -347,11 +350,12 @@ TEST_F(PmTest, PostsFromAnotherThreadReachTheWindow) {
             WinPostMsg(h, WM_USER + 100, MPFROMLONG(i), MPVOID);
     });
     poster.join();
-    os2RunLoopUntil([] { return client.count(WM_USER + 100) == 100; }, 2000);
-    std::vector<Seen> got = client.only(WM_USER + 100);
-    ASSERT_EQ(got.size(), 100u);
+    os2RunLoopUntil([] { return client.seen.messages().size() >= 100; }, 2000);
+    // All of them, in the order they were posted.
+    std::vector<ovtest::Expected> posted;
     for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(LONGFROMMP(got[static_cast<std::size_t>(i)].mp1), static_cast<ULONG>(i));
+        posted.push_back({WM_USER + 100, MPFROMLONG(i), MPVOID, clientHwnd});
+    EXPECT_SEQUENCE(client.seen, posted);
 }
 
 TEST_F(PmTest, EraseBackgroundLetsTheFrameFillTheClient) {
@@ -362,8 +366,9 @@ TEST_F(PmTest, EraseBackgroundLetsTheFrameFillTheClient) {
             return reinterpret_cast<MRESULT>(-1);
         };
         client.seen.clear();
+        client.seen.keepPainting(true);
         loadMain();
-        ASSERT_TRUE(os2RunLoopUntil([] { return client.count(WM_ERASEBACKGROUND) > 0; }, 2000));
+        ASSERT_TRUE(os2RunLoopUntil([] { return client.seen.got(WM_ERASEBACKGROUND); }, 2000));
         QWidget* clientWidget = nullptr;
         for (QWidget* x : QApplication::allWidgets())
             if (x->property("os2hwnd").toULongLong() == clientHwnd) clientWidget = x;
@@ -397,7 +402,7 @@ TEST_F(PmTest, OwnedDialogSitsOverItsOwnerAndADisabledFrameIgnoresItsCloseButton
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->windowTitle() == "Test Main Window") top->close();
     os2RunLoopFor(200);
-    EXPECT_EQ(client.count(WM_CLOSE), 0);
+    EXPECT_SEQUENCE(client.seen, {});
     WinEnableWindow(frame, TRUE);
     WinDestroyWindow(dlg);
 }

@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -29,10 +28,10 @@ namespace {
 
 const char* const mainTitle = "Test Main Window";
 
-// The display with its window manager, and the window system, for the
-// whole test program. Qt keeps
-// its connection to the display until the process ends, so the display is
-// never ended here: it ends with the process.
+// The display with its window manager, and the window system on it, for
+// the whole test program. Qt keeps its connection to the display until the
+// process ends, so the display is never ended here: it ends with the
+// process.
 ovtest::XDisplay* display = nullptr;
 
 class WindowSystem : public testing::Environment {
@@ -40,28 +39,21 @@ class WindowSystem : public testing::Environment {
     void SetUp() override {
         display = new ovtest::XDisplay;
         ASSERT_TRUE(display->running()) << display->problem();
-        unsetenv("QT_QPA_PLATFORM");
         // A desktop's window manager runs before its programs start.
         ASSERT_TRUE(display->startWindowManager()) << display->problem();
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-        ASSERT_TRUE(hab_ && hmq_) << "the window system did not start";
+        ASSERT_NE(ovtest::startMessageQueue(ovtest::Screen::Display), NULLHANDLE);
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     }
-
-  private:
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
 };
 
 testing::Environment* const windowSystem = testing::AddGlobalTestEnvironment(new WindowSystem);
 
 // What the test client does when it is made, and the messages it got.
 std::function<void(HWND frame)> onInit;
-std::vector<ULONG> seen;
+ovtest::MessageLog seen;
 
 MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    seen.push_back(msg);
+    seen.record(hwnd, msg, mp1, mp2);
     switch (msg) {
         case WM_INITDLG: {
             HWND frame = WinQueryWindow(hwnd, QW_OWNER);
@@ -100,15 +92,16 @@ bool showsGold(const QImage& image) {
     return false;
 }
 
-class WindowListTest : public testing::Test {
+class WindowListTest : public ovtest::WindowTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(WinRegisterClass(1, "PmTestClient", clientProc, CS_SIZEREDRAW, 0));
+        WindowTest::SetUp();
+        ASSERT_TRUE(WinRegisterClass(hab, "PmTestClient", clientProc, CS_SIZEREDRAW, 0));
         onInit = nullptr;
         seen.clear();
     }
     void TearDown() override {
-        destroyAllFrames();
+        WindowTest::TearDown();
         display->endTray();
         // Until Qt has seen the tray go: the next test may want none.
         waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
@@ -222,7 +215,7 @@ TEST_F(WindowListTest, IconGoesWhenTheProgramShowsOrDestroysTheFrameAndOnlyEntri
             EXPECT_TRUE(WinIsWindowVisible(frame));
             EXPECT_TRUE(waitFor([&] { return display->viewable(xWindow()); }));
         }
-        destroyAllFrames();
+        ovtest::closeAllWindows();
     }
 }
 
@@ -248,6 +241,7 @@ TEST_F(WindowListTest, TrayMenuShowsTheFrameOrClosesIt) {
         ASSERT_NE(action, nullptr);
         QRect r = menu->actionGeometry(action);
         QPoint at = menu->mapToGlobal(r.center());
+        seen.clear();
         ovtest::runShell("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
         if (std::string(item) == "Show") {
             EXPECT_TRUE(waitFor([&] { return WinIsWindowVisible(frame); }));
@@ -255,10 +249,10 @@ TEST_F(WindowListTest, TrayMenuShowsTheFrameOrClosesIt) {
         } else {
             // As the frame's close button: the client is asked to close.
             EXPECT_TRUE(waitFor([&] { return os2QuitPosted(); }));
-            EXPECT_NE(std::find(seen.begin(), seen.end(), ULONG(WM_CLOSE)), seen.end());
+            EXPECT_SEQUENCE(seen, {{WM_CLOSE, MPVOID, MPVOID, WinWindowFromID(frame, FID_CLIENT)}});
             EXPECT_FALSE(WinIsWindowVisible(frame));
         }
-        destroyAllFrames();
+        ovtest::closeAllWindows();
     }
 }
 
