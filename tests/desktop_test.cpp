@@ -156,7 +156,8 @@ class DesktopTest : public ovtest::HomeTest {
         ASSERT_GT(atspiBus, 0);
         setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const char* name : {"QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "GTK_THEME", "XDG_CURRENT_DESKTOP"})
+        for (const char* name :
+             {ovtest::kQtPlatformVariable, "QT_QPA_PLATFORMTHEME", "GTK_THEME", "XDG_CURRENT_DESKTOP"})
             unsetenv(name);
         std::filesystem::create_directories(kOutput);
     }

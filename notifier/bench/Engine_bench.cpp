@@ -23,6 +23,7 @@
 #include "os2dostest.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 
 namespace {
 
@@ -129,11 +130,10 @@ int main(int argc, char** argv) {
     // A home of its own, so the drive mapping and the profile never touch
     // the real one; headless windows, no sound.
     ovtest::TempHome home("notifier_engine_bench");
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    HAB hab = WinInitialize(0);
-    WinCreateMsgQueue(hab, 0);
+    HAB hab = ovtest::startWindowSystem();
+    ovtest::startMessageQueue();
     WinRegisterClass(hab, ENGINE_WINDOW_CLASS, clientProc, CS_SIZEREDRAW, 0);
     frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, ENGINE_WINDOW_DIALOG, nullptr);
     client = WinWindowFromID(frame, FID_CLIENT);

@@ -26,6 +26,7 @@
 #include "Calendar.h"
 #include "Engine.h"
 #include "EngineWindow.h"
+#include "OVNotifySetup.h"
 #include "Settings.h"
 #include "os2dos.h"
 #include "os2dostest.h"
@@ -35,12 +36,13 @@
 #include "os2pmtest.h"
 #include "os2prf.h"
 #include "os2win.h"
+#include "ovtest_pm.h"
 #include "ovtest_sound.h"
 
 namespace {
 
 const char* const notifyTitle = "Orvendel Birthday Notification";
-const HPOINTER testIcon = 0x77;
+HPOINTER testIcon = NULLHANDLE;  // the notifier's icon, loaded at the start
 // Program names that exist nowhere: the session observer sees the request,
 // and nothing is started.
 const char* const birthdayProgram = "OVENGINETESTPARTY.EXE";
@@ -120,11 +122,12 @@ DayNumber dayNumberOf(const Date& d) {
 class EngineTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        hab = WinInitialize(0);
-        WinCreateMsgQueue(hab, 0);
+        hab = ovtest::startWindowSystem();
+        ovtest::startMessageQueue();
         WinRegisterClass(hab, ENGINE_WINDOW_CLASS, clientProc, CS_SIZEREDRAW, 0);
+        testIcon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_ICON);
+        ASSERT_NE(testIcon, NULLHANDLE);
         // The sounds the tests name, on drive C: (the test program's home).
         const std::string folder = std::string(std::getenv("HOME")) + "/OVENGINETEST";
         std::filesystem::create_directories(folder);

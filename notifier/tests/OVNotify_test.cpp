@@ -106,7 +106,7 @@ class EndToEndTest : public ovtest::HomeTest {
         if (!display || !*display) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         HomeTest::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound from the tests
-        unsetenv("QT_QPA_PLATFORM");
+        unsetenv(ovtest::kQtPlatformVariable);
         fs::copy_file(OVNOTIFY_SAMPLE, home + "/sample.ov");
         database = readFile(home + "/sample.ov");
         // The window shown normally (not minimized at start), at (100, 100),
@@ -380,7 +380,7 @@ TEST_P(NoSoundTest, TerminalShowsOneLineAndTheProgramGoesOn) {
     unsetenv("PULSE_SERVER");
     ovtest::RunOptions options;
     options.folder = home;
-    options.setEnv = {{"QT_QPA_PLATFORM", "offscreen"}, {"ALSA_CONFIG_PATH", home + "/alsa.conf"}};
+    options.setEnv = {ovtest::headlessPlatform(), {"ALSA_CONFIG_PATH", home + "/alsa.conf"}};
     pid = ovtest::startProgram({program, "people.ov"}, home + "/out.txt", options);
     ASSERT_GT(pid, 0);
     const std::string errors = home + "/out.txt.err";

@@ -5,29 +5,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "os2pmtest.h"
 #include "os2win.h"
+#include "ovtest_pm.h"
 
-class ReportTest : public testing::Test {
+class ReportTest : public ovtest::WindowTest {
   protected:
     void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        hab = WinInitialize(0);
-        ASSERT_NE(hab, NULLHANDLE);
-        hmq = WinCreateMsgQueue(hab, 0);
+        WindowTest::SetUp();
         os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& box) {
             boxes.push_back(box);
             return static_cast<ULONG>(MBID_NO);
         });
-    }
-    void TearDown() override {
-        os2SetMessageBoxResponder({});
-        WinDestroyMsgQueue(hmq);
     }
 
     // The one report shown since the last call.
@@ -39,7 +32,5 @@ class ReportTest : public testing::Test {
         boxes.clear();
     }
 
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     std::vector<Os2MessageBoxRecord> boxes;
 };

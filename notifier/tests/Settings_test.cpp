@@ -15,6 +15,7 @@
 #include "os2resdata.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 
 namespace {
 
@@ -187,14 +188,8 @@ TEST_F(SettingsTest, NationalFormatsOfTheUsersLocale) {
 class SaveSettingsTest : public SettingsTest {
   protected:
     static void SetUpTestSuite() {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         os2RegisterResources(&frameResources);
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
-    }
-    static void TearDownTestSuite() {
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        ovtest::startMessageQueue();
     }
 
     void SetUp() override {
@@ -215,12 +210,8 @@ class SaveSettingsTest : public SettingsTest {
         ASSERT_EQ(swp.y, y);
     }
 
-    static HAB hab;
-    static HMQ hmq;
     HWND frame = NULLHANDLE;
 };
-HAB SaveSettingsTest::hab = NULLHANDLE;
-HMQ SaveSettingsTest::hmq = NULLHANDLE;
 
 TEST_F(SaveSettingsTest, WritesTheEightKeysAsDecimalText) {
     placeFrame(-4, 300);

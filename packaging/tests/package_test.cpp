@@ -335,10 +335,8 @@ class UnpackedNotifier : public ovtest::SoundTest {
     void start(const std::string& program) {
         ovtest::RunOptions options;
         options.folder = home;
-        options.setEnv = {{"QT_QPA_PLATFORM", "offscreen"},
-                          {"DISPLAY", ""},
-                          {"WAYLAND_DISPLAY", ""},
-                          {"PATH", home + "/no-programs"}};
+        options.setEnv = {
+            ovtest::headlessPlatform(), {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"PATH", home + "/no-programs"}};
         pid = ovtest::startProgram({program, "people.ov"}, home + "/out.txt", options);
         ASSERT_GT(pid, 0);
     }

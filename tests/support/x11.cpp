@@ -379,10 +379,7 @@ bool startDesktopFromEnvironment() {
     static std::unique_ptr<XDisplay> display;
     display = std::make_unique<XDisplay>();
     std::string problem = display->problem();
-    if (display->running() && useDesktopFont(std::atoi(size), &problem)) {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        return true;
-    }
+    if (display->running() && useDesktopFont(std::atoi(size), &problem)) return true;
     ADD_FAILURE() << "no desktop with a " << size << " pt font: " << problem;
     return false;
 }

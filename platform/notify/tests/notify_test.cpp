@@ -18,6 +18,7 @@
 #include "os2pmtest.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 #include "ovtest_session.h"
 #include "ovtest_x11.h"
 
@@ -26,39 +27,26 @@ namespace {
 using ovtest::NotificationServer;
 using Kind = NotificationServer::Kind;
 
-// What the window was told: (id, NN_ code).
-std::vector<std::pair<USHORT, USHORT>> told;
+// What the window was told.
+ovtest::MessageLog told;
 
 MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_NOTIFICATION) {
-        told.emplace_back(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-        return 0;
-    }
+    told.record(hwnd, msg, mp1, mp2);
+    if (msg == WM_NOTIFICATION) return 0;
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class NotificationTest : public ovtest::HomeTest {
+class NotificationTest : public ovtest::WindowTest {
   protected:
-    static void SetUpTestSuite() {
-        HAB hab = WinInitialize(0);
-        WinCreateMsgQueue(hab, 0);
-        WinRegisterClass(hab, "NotifyTestClient", clientProc, 0, 0);
-    }
-
     void SetUp() override {
-        HomeTest::SetUp();
-        told.clear();
+        WindowTest::SetUp();
+        ASSERT_TRUE(WinRegisterClass(hab, "NotifyTestClient", clientProc, 0, 0));
         frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, 1, nullptr);
         ASSERT_NE(frame, NULLHANDLE);
         client = WinWindowFromID(frame, FID_CLIENT);
         icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 1);
         ASSERT_NE(icon, NULLHANDLE);
-    }
-
-    void TearDown() override {
-        if (frame) WinDestroyWindow(frame);
-        os2RunLoopFor(0);
-        HomeTest::TearDown();
+        told.clear();
     }
 
     NOTIFYINFO request(USHORT id, PCSZ summary, PCSZ body) const {
@@ -75,10 +63,26 @@ class NotificationTest : public ovtest::HomeTest {
         return info;
     }
 
+    // What the window is told of the request: that (id, what).
+    ovtest::Expected tellsOf(USHORT id, USHORT what) const {
+        return {WM_NOTIFICATION, MPFROM2SHORT(id, what), MPVOID, client};
+    }
+    // What the window was told of the request with the id.
+    static std::vector<ovtest::Message> toldAbout(USHORT id) {
+        std::vector<ovtest::Message> about;
+        for (const ovtest::Message& m : told.messages())
+            if (m.msg == WM_NOTIFICATION && SHORT1FROMMP(m.mp1) == id) about.push_back(m);
+        return about;
+    }
     // Runs the loop until the window is told that (id, what).
     bool toldOf(USHORT id, USHORT what, int timeoutMs = 20000) {
         return os2RunLoopUntil(
-            [&] { return std::find(told.begin(), told.end(), std::make_pair(id, what)) != told.end(); }, timeoutMs);
+            [&] {
+                for (const ovtest::Message& m : toldAbout(id))
+                    if (SHORT2FROMMP(m.mp1) == what) return true;
+                return false;
+            },
+            timeoutMs);
     }
 
     HWND frame = NULLHANDLE, client = NULLHANDLE;
@@ -153,9 +157,10 @@ TEST_P(NotificationServerTest, ShowsWhatItWasGivenAndTellsTheWindowWhatTheUserDi
     os2RunLoopFor(500);
     screenshot(std::string("notification-") + server->name());
 
-    // The user chooses it.
+    // The user chooses it: the window is told, first thing.
     ASSERT_TRUE(server->chooseAction());
     EXPECT_TRUE(toldOf(7, NN_ACTION)) << "the window was not told of the choice";
+    EXPECT_SEQUENCE(toldAbout(7), {tellsOf(7, NN_ACTION)});
 
     // One that the user closes is told as closed, once.
     NOTIFYINFO next = request(8, "Bob", "Today is Bob's birthday!!!");
@@ -165,8 +170,7 @@ TEST_P(NotificationServerTest, ShowsWhatItWasGivenAndTellsTheWindowWhatTheUserDi
     ASSERT_TRUE(server->closeAll());
     EXPECT_TRUE(toldOf(8, NN_CLOSED)) << "the window was not told that it went";
     os2RunLoopFor(300);
-    EXPECT_EQ(std::count(told.begin(), told.end(), std::make_pair(USHORT(8), USHORT(NN_CLOSED))), 1);
-    EXPECT_EQ(std::count(told.begin(), told.end(), std::make_pair(USHORT(8), USHORT(NN_ACTION))), 0);
+    EXPECT_SEQUENCE(toldAbout(8), {tellsOf(8, NN_CLOSED)});
 }
 
 TEST_P(NotificationServerTest, TextIsShownAsWrittenWhereTheServerReadsMarkup) {
@@ -209,7 +213,7 @@ TEST_F(NotificationTest, WithoutAServerTheCallSaysSoAtOnce) {
     ASSERT_TRUE(bus.running()) << bus.problem();
     EXPECT_EQ(WinShowNotification(&info), static_cast<ULONG>(NTFERR_NO_SERVER));
     os2RunLoopFor(200);
-    EXPECT_TRUE(told.empty());
+    EXPECT_SEQUENCE(told, {});
 }
 
 TEST_F(NotificationTest, AServerThatCannotBeStartedIsToldAsFailed) {
@@ -221,6 +225,8 @@ TEST_F(NotificationTest, AServerThatCannotBeStartedIsToldAsFailed) {
     NOTIFYINFO info = request(5, "Ada", "Tomorrow is Ada's birthday!!");
     ASSERT_EQ(WinShowNotification(&info), 0u);
     EXPECT_TRUE(toldOf(5, NN_FAILED)) << "the window was not told";
+    os2RunLoopFor(300);
+    EXPECT_SEQUENCE(told, {tellsOf(5, NN_FAILED)});
 }
 
 TEST_F(NotificationTest, IncompleteRequestsAreRefused) {

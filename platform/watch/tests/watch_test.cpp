@@ -19,19 +19,18 @@
 #include "os2watch.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const ULONG kWatch = 42;
-std::vector<ULONG> told;  // the ids of the WM_FILECHANGED the window got
+ovtest::MessageLog told;  // what the window got
 
 MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_FILECHANGED) {
-        told.push_back(LONGFROMMP(mp1));
-        return 0;
-    }
+    told.record(hwnd, msg, mp1, mp2);
+    if (msg == WM_FILECHANGED) return 0;
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -49,17 +48,11 @@ void overwrite(const std::string& path, const std::string& bytes) {
     std::fclose(f);
 }
 
-class FileWatchTest : public ovtest::HomeTest {
+class FileWatchTest : public ovtest::WindowTest {
   protected:
-    static void SetUpTestSuite() {
-        HAB hab = WinInitialize(0);
-        WinCreateMsgQueue(hab, 0);
-        WinRegisterClass(hab, "WatchTestClient", clientProc, 0, 0);
-    }
-
     void SetUp() override {
-        HomeTest::SetUp();
-        told.clear();
+        WindowTest::SetUp();
+        ASSERT_TRUE(WinRegisterClass(hab, "WatchTestClient", clientProc, 0, 0));
         frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, 1, nullptr);
         ASSERT_NE(frame, NULLHANDLE);
         client = WinWindowFromID(frame, FID_CLIENT);
@@ -69,24 +62,23 @@ class FileWatchTest : public ovtest::HomeTest {
 
     void TearDown() override {
         WinStopFileWatch(client, kWatch);
-        WinDestroyWindow(frame);
-        os2RunLoopFor(0);
-        HomeTest::TearDown();
+        WindowTest::TearDown();
     }
 
-    // Does the change and counts what the window is told. The watch tells a
+    // Does the change and gives what the window is told. The watch tells a
     // change at the latest a second after it: when something is expected,
-    // the count waits for the first message and a second and a half more;
-    // when nothing is, two and a half seconds.
-    std::size_t toldAfter(const std::function<void()>& change, bool expected = true) {
+    // the wait is for the first message and a second and a half more; when
+    // nothing is, two and a half seconds.
+    const ovtest::MessageLog& toldAfter(const std::function<void()>& change, bool expected = true) {
         told.clear();
         change();
-        if (expected) os2RunLoopUntil([] { return !told.empty(); }, 20000);
+        if (expected) os2RunLoopUntil([] { return told.got(WM_FILECHANGED); }, 20000);
         os2RunLoopFor(expected ? 1500 : 2500);
-        for (ULONG id : told)
-            EXPECT_EQ(id, kWatch);
-        return told.size();
+        return told;
     }
+
+    // The window told once that its file changed.
+    std::vector<ovtest::Expected> once() const { return {{WM_FILECHANGED, MPFROMLONG(kWatch), MPVOID, client}}; }
 
     HWND frame = NULLHANDLE, client = NULLHANDLE;
     std::string file;
@@ -122,13 +114,13 @@ TEST_F(FileWatchTest, EveryChangeOfTheFileIsToldOnceAndNothingElseIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(toldAfter(c.change, c.expected > 0), c.expected);
+        EXPECT_SEQUENCE(toldAfter(c.change, c.expected > 0), c.expected ? once() : std::vector<ovtest::Expected>{});
     }
 
     // Once stopped, nothing more.
     ASSERT_TRUE(WinStopFileWatch(client, kWatch));
     EXPECT_FALSE(WinStopFileWatch(client, kWatch));
-    EXPECT_EQ(toldAfter([&] { replace(file, "unwatched"); }, false), 0u);
+    EXPECT_SEQUENCE(toldAfter([&] { replace(file, "unwatched"); }, false), {});
 }
 
 TEST_F(FileWatchTest, ALinkIsFollowedToItsFileAndToWhereItPointsNext) {
@@ -138,22 +130,23 @@ TEST_F(FileWatchTest, ALinkIsFollowedToItsFileAndToWhereItPointsNext) {
     fs::create_symlink(below("elsewhere/a.ov"), file);
     ASSERT_TRUE(WinStartFileWatch(client, kWatch, file.c_str()));
 
-    EXPECT_EQ(toldAfter([&] { replace(below("elsewhere/a.ov"), "a2"); }), 1u) << "the file it points to";
-    EXPECT_EQ(toldAfter([&] {
-                  fs::remove(file);
-                  fs::create_symlink(below("elsewhere/b.ov"), file);
-              }),
-              1u)
+    EXPECT_SEQUENCE(toldAfter([&] { replace(below("elsewhere/a.ov"), "a2"); }), once()) << "the file it points to";
+    EXPECT_SEQUENCE(toldAfter([&] {
+                        fs::remove(file);
+                        fs::create_symlink(below("elsewhere/b.ov"), file);
+                    }),
+                    once())
         << "the link itself";
-    EXPECT_EQ(toldAfter([&] { replace(below("elsewhere/b.ov"), "b2"); }), 1u) << "the file it points to now";
-    EXPECT_EQ(toldAfter([&] { replace(below("elsewhere/a.ov"), "a3"); }, false), 0u) << "the file it pointed to before";
+    EXPECT_SEQUENCE(toldAfter([&] { replace(below("elsewhere/b.ov"), "b2"); }), once()) << "the file it points to now";
+    EXPECT_SEQUENCE(toldAfter([&] { replace(below("elsewhere/a.ov"), "a3"); }, false), {})
+        << "the file it pointed to before";
 }
 
 TEST_F(FileWatchTest, AFileWhoseFolderIsMadeLaterIsWatchedAllTheSame) {
     const std::string later = below("not-yet/people.ov");
     ASSERT_TRUE(WinStartFileWatch(client, kWatch, later.c_str()));
-    EXPECT_EQ(toldAfter([&] { put("not-yet/people.ov", "made"); }), 1u);
-    EXPECT_EQ(toldAfter([&] { replace(later, "replaced"); }), 1u);
+    EXPECT_SEQUENCE(toldAfter([&] { put("not-yet/people.ov", "made"); }), once());
+    EXPECT_SEQUENCE(toldAfter([&] { replace(later, "replaced"); }), once());
 }
 
 TEST_F(FileWatchTest, OnlyALiveWindowCanWatch) {
