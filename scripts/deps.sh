@@ -71,11 +71,16 @@ case "${1:-}" in
   *) echo "usage: scripts/deps.sh [--test]" >&2; exit 2 ;;
 esac
 
+# One question to dpkg for all of them (one a package takes a second).
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)
+declare -A have=()
+while read -r p; do
+  [ -n "$p" ] && have[$p]=1
+done <<<"$installed"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -2,7 +2,7 @@
 # Builds the Debian package of the suite and prints its path: installs what
 # is missing, builds the suite for /usr in a folder of its own,
 # build-package/ (optimized with the flags Debian builds its packages with,
-# hardening among them; no benchmarks), and packs it with cpack into
+# hardening among them; no tests or benchmarks), and packs it with cpack into
 # build-package/orvendel_<version>_<arch>.deb, its programs and modules
 # stripped. build/ is left alone.
 #
@@ -20,7 +20,7 @@ eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-  -DOV_BUILD_BENCHMARKS=OFF >/dev/null
+  -DOV_BUILD_TESTS=OFF >/dev/null
 cmake --build build-package -j "$(nproc)"
 rm -f build-package/orvendel_*.deb
 (cd build-package && cpack -G DEB >/dev/null)

@@ -1,42 +1,80 @@
-// The manual pages as they are built and installed (man/man1/*.1.gz): man
-// formats each without a warning, with the suite's version, and each names
-// every long option that its program's --help prints (for ovdb, each
-// command's --help too).
+// The manual pages as they are built and installed (man/man1/*.1.gz): every
+// program and tool has one, man formats each without a warning, with the
+// suite's version, and each names every long option that its program's
+// --help prints (and, for a program whose help sends to 'NAME COMMAND
+// --help', each command's --help too). Pages and programs are the build's
+// lists (suite_programs.h).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ovtest.h"
+#include "suite_programs.h"
 
 namespace {
 
 struct Page {
-    const char* name;
-    const char* program;
+    std::string name;                             // "ovdb.1"
+    std::string program;                          // the path of the program it describes
     std::vector<std::vector<std::string>> helps;  // the arguments that print its usage texts
 };
 
-const std::vector<Page> pages = {
-    {"OVNotify.1", OVNOTIFY_PROGRAM, {{"--help"}}},
-    {"Install.1", INSTALL_PROGRAM, {{"--help"}}},
-    {"os2prf.1", OS2PRF_PROGRAM, {{"--help"}}},
-    {"os2cmd.1", OS2CMD_PROGRAM, {{"--help"}}},
-    {"ovdb.1",
-     OVDB_PROGRAM,
-     {{"--help"},
-      {"list", "--help"},
-      {"create", "--help"},
-      {"add", "--help"},
-      {"remove", "--help"},
-      {"set", "--help"},
-      {"import", "--help"},
-      {"export", "--help"},
-      {"autostart", "--help"}}},
-};
+// The commands a usage text lists under "Commands:" ("  add FILE NAME ...":
+// add), once each.
+std::vector<std::string> commandsOf(const std::string& usage) {
+    std::vector<std::string> commands;
+    std::istringstream lines(usage);
+    std::string line;
+    bool inCommands = false;
+    const std::regex command("^  ([a-z][a-z0-9-]*)( |$)");
+    while (std::getline(lines, line)) {
+        if (line == "Commands:") {
+            inCommands = true;
+        } else if (inCommands) {
+            std::smatch m;
+            if (line.empty()) break;
+            if (std::regex_search(line, m, command) &&
+                std::find(commands.begin(), commands.end(), m[1].str()) == commands.end())
+                commands.push_back(m[1]);
+        }
+    }
+    return commands;
+}
+
+// Each page of the build with the program of its name and the help texts
+// to read.
+std::vector<Page> pages() {
+    std::vector<Page> out;
+    for (const char* name : kManPages) {
+        Page page{name, "", {{"--help"}}};
+        const std::string programName = page.name.substr(0, page.name.rfind('.'));
+        for (const SuiteProgram& p : kSuitePrograms)
+            if (p.name == programName && page.program.empty()) page.program = p.path;
+        if (page.program.empty()) continue;
+        const ovtest::RunResult help = ovtest::runProgram({page.program, "--help"});
+        if (help.out.find(programName + " COMMAND --help") != std::string::npos) {
+            for (const std::string& command : commandsOf(help.out))
+                page.helps.push_back({command, "--help"});
+        }
+        out.push_back(page);
+    }
+    return out;
+}
+
+TEST(ManPages, EveryProgramHasOneAndEachItsProgram) {
+    std::set<std::string> names;
+    for (const char* name : kManPages)
+        names.insert(name);
+    for (const SuiteProgram& p : kSuitePrograms)
+        EXPECT_TRUE(names.count(std::string(p.name) + ".1")) << p.name << " has no manual page";
+    EXPECT_EQ(pages().size(), names.size()) << "a page names no program of the build";
+}
 
 std::string pagePath(const Page& page) {
     return std::string(OV_MAN_DIR) + "/man1/" + page.name + ".gz";
@@ -52,7 +90,7 @@ std::string pageText(const Page& page) {
 }
 
 TEST(ManPages, ManFormatsEachWithoutWarningsAndWithTheVersion) {
-    for (const Page& page : pages) {
+    for (const Page& page : pages()) {
         SCOPED_TRACE(page.name);
         const std::string quoted = ovtest::shellQuote(pagePath(page));
         std::string warnings, text;
@@ -68,7 +106,7 @@ TEST(ManPages, ManFormatsEachWithoutWarningsAndWithTheVersion) {
 
 TEST(ManPages, EachNamesEveryLongOptionOfItsProgramsHelp) {
     const std::regex longOption("--[a-z][a-z0-9-]*");
-    for (const Page& page : pages) {
+    for (const Page& page : pages()) {
         SCOPED_TRACE(page.name);
         const std::string text = pageText(page);
         ASSERT_FALSE(text.empty());

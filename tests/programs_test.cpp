@@ -6,36 +6,44 @@
 // that waits).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ovtest.h"
+#include "suite_programs.h"
 
 namespace {
-
-struct Program {
-    const char* path;
-    const char* name;  // as its answers spell it
-};
-
-const Program programs[] = {
-    {OVNOTIFY_PROGRAM, "OVNotify"}, {OVNOTIFY_BEEP_PROGRAM, "OVNotify"}, {INSTALL_PROGRAM, "Install"},
-    {OVDB_PROGRAM, "ovdb"},         {OS2PRF_PROGRAM, "os2prf"},          {OS2CMD_PROGRAM, "os2cmd"},
-};
 
 class Programs : public ovtest::HomeTest {
   protected:
     // The program with one argument, without DISPLAY, WAYLAND_DISPLAY and a
     // Qt platform asked for; one that hangs is ended after 60 seconds.
     static ovtest::RunResult runWithoutDisplay(const std::string& program, const std::string& argument) {
-        return ovtest::runProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "timeout",
-                                   "60", program, argument});
+        return ovtest::runProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", ovtest::kQtPlatformVariable,
+                                   "timeout", "60", program, argument});
     }
 };
 
+// Every program the build puts into bin/ is one of the build's list, which
+// the checks here go through.
+TEST_F(Programs, EveryProgramBuiltIsChecked) {
+    std::set<std::string> listed;
+    for (const SuiteProgram& p : kSuitePrograms)
+        listed.insert(std::filesystem::canonical(p.path).string());
+    for (const std::string& file : ovtest::filesBelow(OV_BIN_DIR)) {
+        const std::filesystem::path path = std::filesystem::path(OV_BIN_DIR) / file;
+        if (access(path.c_str(), X_OK) != 0) continue;
+        EXPECT_TRUE(listed.count(std::filesystem::canonical(path).string())) << path << " is not in the build's list";
+    }
+    EXPECT_GE(listed.size(), 6u);
+}
+
 TEST_F(Programs, VersionIsTheSuitesVersion) {
-    for (const Program& p : programs) {
+    for (const SuiteProgram& p : kSuitePrograms) {
         SCOPED_TRACE(p.path);
         const ovtest::RunResult r = runWithoutDisplay(p.path, "--version");
         EXPECT_EQ(r.status, 0) << r.err;
@@ -45,7 +53,7 @@ TEST_F(Programs, VersionIsTheSuitesVersion) {
 }
 
 TEST_F(Programs, HelpPrintsTheUsageAndTouchesNothing) {
-    for (const Program& p : programs) {
+    for (const SuiteProgram& p : kSuitePrograms) {
         SCOPED_TRACE(p.path);
         const ovtest::RunResult r = runWithoutDisplay(p.path, "--help");
         EXPECT_EQ(r.status, 0) << r.err;
@@ -64,12 +72,13 @@ TEST_F(Programs, AFileNamedLikeAnOptionIsTheWindowProgramsArgument) {
     put("--help", "");
     ovtest::RunOptions inHome;
     inHome.folder = home;
-    for (const char* program : {OVNOTIFY_PROGRAM, INSTALL_PROGRAM}) {
-        SCOPED_TRACE(program);
-        const ovtest::RunResult r = ovtest::runProgram(
-            {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "timeout", "60", program,
-             "./--help"},
-            inHome);
+    for (const SuiteProgram& p : kSuitePrograms) {
+        if (!p.windows) continue;
+        SCOPED_TRACE(p.path);
+        const ovtest::RunResult r =
+            ovtest::runProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", ovtest::kQtPlatformVariable,
+                                "timeout", "60", p.path, "./--help"},
+                               inHome);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;

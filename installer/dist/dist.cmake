@@ -53,6 +53,7 @@ add_custom_target(install_dist ALL
   DEPENDS ${OV_DIST_OUTPUTS}
   COMMENT "Distribution folder dist/"
   VERBATIM)
+add_dependencies(suite install_dist)
 
 # dist/ holds exactly the files that Install.dat lists, and the programs its
 # desktop objects start.

@@ -1,9 +1,9 @@
-// minimal_qt_window: the smallest Qt widgets program with a window like the
+// notifier_minimal_window: the smallest Qt widgets program with a window like the
 // notifier's main window (same size in pixels and the same light grey), the
 // yardstick of the start-up benchmark. With --list the window also shows a
 // list of twenty lines of text, as the notifier's window does.
 //
-//   minimal_qt_window [WIDTH HEIGHT [--list]]
+//   notifier_minimal_window [WIDTH HEIGHT [--list]]
 
 #include <QApplication>
 #include <QListWidget>

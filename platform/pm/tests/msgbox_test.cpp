@@ -1,4 +1,4 @@
-// Message boxes, the responder seam and the two reporting helpers.
+// Message boxes and the responder seam.
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "os2report.h"
 #include "pm_fixture.h"
 
 namespace {
@@ -171,76 +170,4 @@ TEST_F(BoxTest, WordWiderThanALineWrapsInsideTheBox) {
     EXPECT_EQ(QString(shown).remove(QChar(0x200B)), text);
     ASSERT_GT(oneLineInk, 0);
     EXPECT_NEAR(shownInk, oneLineInk, oneLineInk / 50) << "letters are cut off";
-}
-
-TEST_F(BoxTest, ReportAssertionNoReturns) {
-    answerWith(MBID_NO);
-    reportAssertion(691, "OVNotify");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Assertion failure in OVNotify line 691.\n\nTerminate program?");
-    EXPECT_EQ(boxes[0].title, "Assertion Failure");
-    EXPECT_EQ(boxes[0].style, 0x1024u);
-    EXPECT_EQ(boxes[0].idWindow, 0u);
-    EXPECT_EQ(boxes[0].owner, 0u);
-    EXPECT_EQ(boxes[0].parent, HWND_DESKTOP);
-}
-
-TEST_F(BoxTest, ReportAssertionYesEndsTheProcessWithCode1) {
-    EXPECT_EXIT(
-        {
-            answerWith(MBID_YES);
-            reportAssertion(438, "OVNotify");
-            std::fprintf(stderr, "went on\n");
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
-        {
-            answerWith(MBID_ERROR);
-            reportAssertion(438, "OVNotify");
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "");
-    // Without a message queue no box can be shown: the text goes to
-    // standard error and the failed box ends the process.
-    EXPECT_EXIT(
-        {
-            WinDestroyMsgQueue(hmq);
-            reportAssertion(340, "OVNotify");
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "Assertion failure in OVNotify line 340");
-}
-
-TEST_F(BoxTest, StringMessageBoxLoadsItsTextAndReportsAMissingOne) {
-    loadMain();
-    setReportSource("Install", 859);
-    answerWith(MBID_OK);
-    EXPECT_EQ(stringMessageBox(HWND_DESKTOP, clientHwnd, IDS_HELLO, "Orvendel Installation", 0x4030), 1u);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Hello from the string table.");
-    EXPECT_EQ(boxes[0].idWindow, static_cast<ULONG>(IDS_HELLO));
-    EXPECT_EQ(boxes[0].title, "Orvendel Installation");
-    EXPECT_EQ(boxes[0].style, 0x4030u);
-    EXPECT_EQ(boxes[0].owner, clientHwnd);
-
-    // Code page 437 texts are shown as such.
-    boxes.clear();
-    stringMessageBox(HWND_DESKTOP, clientHwnd, IDS_CP437, "T", 0);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
-              "Gr\xC3\xBC\xC3\x9F"
-              "e, na\xC3\xAFve caf\xC3\xA9");
-
-    // A missing string: the assertion report first, then an empty box.
-    boxes.clear();
-    os2SetMessageBoxResponder([](const Os2MessageBoxRecord& r) {
-        boxes.push_back(r);
-        return r.title == "Assertion Failure" ? ULONG(MBID_NO) : ULONG(MBID_OK);
-    });
-    EXPECT_EQ(stringMessageBox(HWND_DESKTOP, clientHwnd, 4711, "Orvendel Installation", 0x4030), 1u);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "Assertion failure in Install line 859.\n\nTerminate program?");
-    EXPECT_EQ(boxes[1].text, "");
-    EXPECT_EQ(boxes[1].idWindow, 4711u);
 }

@@ -17,6 +17,7 @@
 #include "os2pmtest.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 #include "testdlg.h"
 
 namespace {
@@ -137,8 +138,9 @@ int main(int argc, char** argv) {
         return 77;  // skipped
     }
     ovtest::TempHome home("pm_showcase");
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    const ovtest::Screen screen = mode == "--grab" ? ovtest::Screen::Headless : ovtest::Screen::Display;
+    HAB hab = ovtest::startWindowSystem(screen);
+    HMQ hmq = ovtest::startMessageQueue(screen);
     WinRegisterClass(hab, "PmTestClient", clientProc, CS_SIZEREDRAW, 0);
     HWND main = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_MAIN, nullptr);
     HWND show = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, showcaseProc, NULLHANDLE, DLG_SHOWCASE, nullptr);
