@@ -15,7 +15,7 @@ namespace os2pm {
 namespace {
 
 ULONG buttonStyle(ULONG style) {
-    return style & 0x0f;
+    return style & buttonKindMask;
 }
 
 // Check boxes and radio buttons leave Enter to the dialog, which presses its

@@ -20,16 +20,16 @@ struct ControlClass {
 };
 
 bool isGroupBox(ULONG style) {
-    return (style & 0x7f) == SS_GROUPBOX;
+    return (style & staticKindMask) == SS_GROUPBOX;
 }
 
 bool isCheckBox(ULONG style) {
-    ULONG kind = style & 0x0f;
+    ULONG kind = style & buttonKindMask;
     return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE;
 }
 
 bool isRadioButton(ULONG style) {
-    ULONG kind = style & 0x0f;
+    ULONG kind = style & buttonKindMask;
     return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 

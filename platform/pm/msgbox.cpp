@@ -132,7 +132,7 @@ QString breakableText(const QString& text, const QFontMetrics& metrics, int line
 
 QIcon standardIcon(ULONG style) {
     QStyle* s = QApplication::style();
-    switch (style & 0x70) {
+    switch (style & boxIconMask) {
         case MB_ICONQUESTION:
             return s->standardIcon(QStyle::SP_MessageBoxQuestion);
         case MB_ICONEXCLAMATION:
@@ -294,7 +294,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         ENTER{"Enter", MBID_ENTER};
     std::vector<Std> set;
     ULONG cancelId;
-    switch (flStyle & 0x0f) {
+    switch (flStyle & boxButtonsMask) {
         case MB_OKCANCEL:
             set = {OK, CANCEL};
             cancelId = MBID_CANCEL;

@@ -32,6 +32,13 @@ namespace os2pm {
 
 enum class Kind { Frame, Client, Static, GroupBox, Button, CheckBox, Radio, Entry, ListBox, Combo, Mle, Other };
 
+// The parts of a style word that say which of a set it is: PM keeps a
+// control's kind and a message box's buttons and icon in its low bits.
+constexpr ULONG buttonKindMask = 0x0f;  // BS_PUSHBUTTON ... BS_AUTO3STATE
+constexpr ULONG staticKindMask = 0x7f;  // SS_TEXT, SS_GROUPBOX, ...
+constexpr ULONG boxButtonsMask = 0x0f;  // MB_OK ... MB_ENTERCANCEL
+constexpr ULONG boxIconMask = 0x70;     // MB_ICONQUESTION ... MB_ICONHAND
+
 struct Window {
     HWND hwnd = 0;
     Kind kind = Kind::Other;
