@@ -17,10 +17,7 @@ class ReportTest : public ovtest::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& box) {
-            boxes.push_back(box);
-            return static_cast<ULONG>(MBID_NO);
-        });
+        answerBoxesWith(MBID_NO);
     }
 
     // The one report shown since the last call.
@@ -31,6 +28,4 @@ class ReportTest : public ovtest::WindowTest {
                   "Assertion failure in OVNotify line " + std::to_string(line) + ".\n\nTerminate program?");
         boxes.clear();
     }
-
-    std::vector<Os2MessageBoxRecord> boxes;
 };

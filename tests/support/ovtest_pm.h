@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "os2pmtest.h"
 #include "os2win.h"
 #include "ovtest.h"
 
@@ -58,8 +59,13 @@ class WindowTest : public HomeTest {
     void SetUp() override;
     void TearDown() override;
 
+    // Answers every message box from now on with the id (the layer's
+    // responder seam) and keeps what each showed in boxes.
+    void answerBoxesWith(ULONG id);
+
     HAB hab = NULLHANDLE;
     HMQ hmq = NULLHANDLE;
+    std::vector<Os2MessageBoxRecord> boxes;
 };
 
 // Message sequences --------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "os2notify.h"
-#include "os2pmtest.h"
 #include "os2watch.h"
 #include "ovtest_pm.h"
 
@@ -49,6 +48,13 @@ void WindowTest::SetUp() {
     HomeTest::SetUp();
     hab = startWindowSystem();
     hmq = startMessageQueue();
+}
+
+void WindowTest::answerBoxesWith(ULONG id) {
+    os2SetMessageBoxResponder([this, id](const Os2MessageBoxRecord& box) {
+        boxes.push_back(box);
+        return id;
+    });
 }
 
 void WindowTest::TearDown() {

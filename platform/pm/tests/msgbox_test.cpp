@@ -13,15 +13,6 @@
 
 namespace {
 
-std::vector<Os2MessageBoxRecord> boxes;
-
-void answerWith(ULONG id) {
-    os2SetMessageBoxResponder([id](const Os2MessageBoxRecord& r) {
-        boxes.push_back(r);
-        return id;
-    });
-}
-
 std::vector<ULONG> ids(const Os2MessageBoxRecord& r) {
     std::vector<ULONG> out;
     for (auto& b : r.buttons)
@@ -29,13 +20,7 @@ std::vector<ULONG> ids(const Os2MessageBoxRecord& r) {
     return out;
 }
 
-class BoxTest : public PmTest {
-  protected:
-    void SetUp() override {
-        PmTest::SetUp();
-        boxes.clear();
-    }
-};
+using BoxTest = PmTest;
 
 }  // namespace
 
@@ -57,7 +42,7 @@ TEST_F(BoxTest, StylesTheProgramsPassDecodeToTheirButtons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
         boxes.clear();
-        answerWith(c.buttons.back());
+        answerBoxesWith(c.buttons.back());
         EXPECT_EQ(WinMessageBox(HWND_DESKTOP, clientHwnd, "Text", "Title", 77, c.style), c.buttons.back());
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(ids(boxes[0]), c.buttons);
@@ -99,7 +84,7 @@ TEST_F(BoxTest, MessageBox2ShowsCustomButtonsAndIcon) {
     info->mb2d[1].flStyle = 0;
     EXPECT_EQ(sizeof(MB2INFO), 100u);
 
-    answerWith(2);
+    answerBoxesWith(2);
     EXPECT_EQ(WinMessageBox2(HWND_DESKTOP, clientHwnd, "Tomorrow is Ann's birthday!!", "Orvendel Birthday Notification",
                              1, info),
               2u);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "os2pmtest.h"
 #include "os2report.h"
@@ -13,15 +12,6 @@
 #include "reporttest.h"
 
 namespace {
-
-std::vector<Os2MessageBoxRecord> boxes;
-
-void answerWith(ULONG id) {
-    os2SetMessageBoxResponder([id](const Os2MessageBoxRecord& r) {
-        boxes.push_back(r);
-        return id;
-    });
-}
 
 MRESULT ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -36,13 +26,12 @@ class ReportTest : public ovtest::WindowTest {
         HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_OWNER, nullptr);
         owner = WinWindowFromID(frame, FID_CLIENT);
         ASSERT_NE(owner, NULLHANDLE);
-        boxes.clear();
     }
     HWND owner = NULLHANDLE;
 };
 
 TEST_F(ReportTest, ReportAssertionNoReturns) {
-    answerWith(MBID_NO);
+    answerBoxesWith(MBID_NO);
     reportAssertion(691, "OVNotify");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Assertion failure in OVNotify line 691.\n\nTerminate program?");
@@ -56,7 +45,7 @@ TEST_F(ReportTest, ReportAssertionNoReturns) {
 TEST_F(ReportTest, ReportAssertionYesEndsTheProcessWithCode1) {
     EXPECT_EXIT(
         {
-            answerWith(MBID_YES);
+            answerBoxesWith(MBID_YES);
             reportAssertion(438, "OVNotify");
             std::fprintf(stderr, "went on\n");
             std::exit(0);
@@ -64,7 +53,7 @@ TEST_F(ReportTest, ReportAssertionYesEndsTheProcessWithCode1) {
         testing::ExitedWithCode(1), "");
     EXPECT_EXIT(
         {
-            answerWith(MBID_ERROR);
+            answerBoxesWith(MBID_ERROR);
             reportAssertion(438, "OVNotify");
             std::exit(0);
         },
@@ -82,7 +71,7 @@ TEST_F(ReportTest, ReportAssertionYesEndsTheProcessWithCode1) {
 
 TEST_F(ReportTest, StringMessageBoxLoadsItsTextAndReportsAMissingOne) {
     setReportSource("Install", 859);
-    answerWith(MBID_OK);
+    answerBoxesWith(MBID_OK);
     EXPECT_EQ(stringMessageBox(HWND_DESKTOP, owner, IDS_HELLO, "Orvendel Installation", 0x4030), 1u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Hello from the string table.");
@@ -101,7 +90,7 @@ TEST_F(ReportTest, StringMessageBoxLoadsItsTextAndReportsAMissingOne) {
 
     // A missing string: the assertion report first, then an empty box.
     boxes.clear();
-    os2SetMessageBoxResponder([](const Os2MessageBoxRecord& r) {
+    os2SetMessageBoxResponder([this](const Os2MessageBoxRecord& r) {
         boxes.push_back(r);
         return r.title == "Assertion Failure" ? ULONG(MBID_NO) : ULONG(MBID_OK);
     });
