@@ -22,7 +22,6 @@
 #include "InstallOptions.h"
 #include "InstallWindows.h"
 #include "InstallerFixture.h"
-#include "Procedures.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2pmtest.h"

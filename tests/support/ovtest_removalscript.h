@@ -1,5 +1,5 @@
 // The removal script as the installer's uninstallation writes it
-// (installer/Procedures.cpp): the installer's tests compare what the
+// (installer/RemovalScript.cpp): the installer's tests compare what the
 // uninstallation wrote with it, the command processor's tests run it.
 #pragma once
 
