@@ -51,6 +51,7 @@ ScriptNaming buildScriptLines(const CHAR* full, ScriptLines* lines, CHAR* unsafe
                  scriptArgument(dir, dirArg) && formatText(lines->deleteInstaller, "DEL %s", installerArg) &&
                  formatText(lines->echoDirectory, "ECHO Removing directory %s:", prefix) &&
                  formatText(lines->removeDirectory, "RD %s", dirArg) &&
+                 formatText(lines->directoryKept, "IF ERRORLEVEL 1 ECHO The directory %s was left in place.", prefix) &&
                  formatText(lines->deleteScript, "DEL %s", removalScriptName);
     return whole ? NamedWhole : NameTooLong;
 }
@@ -81,6 +82,11 @@ bool writeRemovalScript(const ScriptLines& named) {
         named.deleteInstaller,
         named.echoDirectory,
         named.removeDirectory,
+        // A directory that stays (it still holds files, the user's own
+        // among them) is named, and the window waits for a key, so that
+        // what went wrong can be read before it closes.
+        named.directoryKept,
+        "IF ERRORLEVEL 1 PAUSE",
         blankLine,
         blankLine,
         "ECHO Thank you for trying Orvendel!",

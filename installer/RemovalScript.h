@@ -13,11 +13,13 @@
 extern CHAR removalScriptName[32];
 
 // The lines of the script that name the program directory: deleting the
-// installer, removing the directory and deleting the script.
+// installer, removing the directory (and saying so when it stays) and
+// deleting the script.
 struct ScriptLines {
     CHAR deleteInstaller[TEXT_MAX];
     CHAR echoDirectory[TEXT_MAX];
     CHAR removeDirectory[TEXT_MAX];
+    CHAR directoryKept[TEXT_MAX];
     CHAR deleteScript[TEXT_MAX];
 };
 
