@@ -143,9 +143,8 @@ APIRET DosSetCurrentDir(PCSZ pszDir);
 //   or more) and its attributes: FILE_DIRECTORY for a folder, FILE_SYSTEM
 //   for what is neither a folder nor a regular file (a FIFO, a device, a
 //   socket), FILE_READONLY when it has no write permission or the user may
-//   not write it, FILE_HIDDEN for
-//   a name that starts with ".". cbInfoBuf smaller than the record gives
-//   ERROR_BUFFER_OVERFLOW.
+//   not write it, FILE_HIDDEN for a name that starts with ".". cbInfoBuf
+//   smaller than the record gives ERROR_BUFFER_OVERFLOW.
 // Any other level gives ERROR_INVALID_LEVEL.
 #define FIL_STANDARD 1
 #define FIL_QUERYFULLNAME 5
