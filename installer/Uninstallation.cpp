@@ -2,14 +2,19 @@
 //
 // It reads the "[Files]" list of "Install.dat", reports every step as one
 // log line and goes on past every error it can. The removal script is named
-// and its place tried before anything is removed.
+// and its place tried before anything is removed. Of the listed files it
+// deletes only those that the program directory's InstallRecord holds and
+// that nobody changed since; the others stay, each named in the log.
 
 #include "Uninstallation.h"
+
+#include <string>
 
 #include "DesktopObjects.h"
 #include "Install.h"
 #include "InstallData.h"
 #include "InstallLog.h"
+#include "InstallRecord.h"
 #include "ProgramDirectory.h"
 #include "RemovalScript.h"
 #include "os2dos.h"
@@ -29,6 +34,32 @@ void deleteFile(HWND hwndLog, const CHAR* prefix, PCSZ name) {
         logLine(hwndLog, "Deleted %s%s .", prefix, name);
     else if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
         logLine(hwndLog, "Unable to delete %s%s .", prefix, name);
+}
+
+// Deletes one file of the program directory when the installations wrote
+// it and nobody changed it since; otherwise keeps it and says so.
+void removeFile(HWND hwndLog, const InstallRecord& record, const CHAR* prefix, PCSZ name) {
+    switch (record.state(name)) {
+        case InstallRecord::Absent:
+            break;
+        case InstallRecord::Folder:  // which DosDelete refuses, and the log says
+        case InstallRecord::Written:
+            deleteFile(hwndLog, prefix, name);
+            break;
+        case InstallRecord::Changed:
+            logLine(hwndLog, "Kept %s%s : it changed after the installation wrote it.", prefix, name);
+            break;
+        case InstallRecord::NotWritten:
+            logLine(hwndLog, "Kept %s%s : no installation of Orvendel wrote it.", prefix, name);
+            break;
+    }
+}
+
+// Deletes what copies that were killed midway left in the directory that
+// the prefix names (the suite's own temporary files).
+void deleteLeftovers(HWND hwndLog, const CHAR* prefix) {
+    for (const std::string& leftover : os2DeleteCopyLeftovers(prefix))
+        logLine(hwndLog, "Deleted %s%s .", prefix, leftover.c_str());
 }
 
 // Names the removal script's lines for the program directory; false after
@@ -89,17 +120,30 @@ bool uninstall(HWND hwndLog, InstallDataReader& reader) {
         addLine(hwndLog, "Unable to find [Orvendel] files in Install.dat .");
         return false;
     }
+    InstallRecord record;
+    record.load(prefix);
     while (PCSZ entry = reader.nextEntry(InstallDataReader::FilesList)) {
         if (entryLeavesDirectory(entry))
             logOutsideEntry(hwndLog, entry);
         else
-            deleteFile(hwndLog, prefix, entry);
+            removeFile(hwndLog, record, prefix, entry);
     }
     reader.close();
-    deleteFile(hwndLog, prefix, "Install.dat");
+    removeFile(hwndLog, record, prefix, "Install.dat");
+    // The record goes with the installation; a file of its name that is no
+    // record is the user's and stays.
+    if (record.kind() == InstallRecord::Record) {
+        CHAR recordFile[TEXT_MAX];
+        formatText(recordFile, "%s%s", prefix, InstallRecord::FILE_NAME);
+        APIRET rc = DosDelete(recordFile);
+        if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND) logLine(hwndLog, "Unable to delete %s .", recordFile);
+    }
 
-    CHAR docDir[TEXT_MAX];
+    CHAR docDir[TEXT_MAX], docPrefix[TEXT_MAX];
     formatText(docDir, "%sdoc", prefix);
+    formatText(docPrefix, "%sdoc\\", prefix);
+    deleteLeftovers(hwndLog, docPrefix);
+    deleteLeftovers(hwndLog, prefix);
     APIRET rc = DosDeleteDir(docDir);
     if (rc == NO_ERROR)
         logLine(hwndLog, "Removed directory %sdoc .", prefix);

@@ -92,21 +92,29 @@ TEST_F(Installation, FailuresEndTheInstallation) {
           "Copied Install.dat to C:\\Orvendel\\Install.dat .", "Copied OVFolder.ico to C:\\Orvendel\\OVFolder.ico .",
           "Copied OVFolder_A.ico to C:\\Orvendel\\OVFolder_A.ico .", "", "Installing Orvendel documentation:",
           "Created directory C:\\Orvendel\\doc .", "Unable to find [Doc] files in Install.dat ."},
-         {"Orvendel.exe", "Install.exe", "Install.dat", "OVFolder.ico", "OVFolder_A.ico", "doc"}},
+         {"Orvendel.exe", "Install.exe", "Install.dat", "OVFolder.ico", "OVFolder_A.ico", "doc", "Install.rec"}},
         {"failing copy in the middle of a list",
          [&] { fs::remove(dist + "/Install.exe"); },
          {start, "", "Created directory C:\\Orvendel .", "",
           "Installing Orvendel:", "Copied Orvendel.exe to C:\\Orvendel\\Orvendel.exe .",
           "Error copying Install.exe to C:\\Orvendel\\Install.exe , error SYS0002."},
-         {"Orvendel.exe"}},
-        {"doc not makeable",
+         {"Orvendel.exe", "Install.rec"}},
+        // A file where a directory should be is named as what it is.
+        {"a file of the program directory's name",
          [&] {
              installOptions = InstallOptions{0, 1, 0, 0, "C:\\Orvendel", 0};
              writeFile(program, "a file where the program directory should be\n");
          },
-         {start, "", "Installing to existing directory C:\\Orvendel .", "",
-          "Installing Orvendel documentation:", "Unable to create directory C:\\Orvendel\\doc , error SYS0003."},
+         {start, "", "Unable to create directory C:\\Orvendel : a file of that name exists."},
          {}},
+        {"a file of the documentation directory's name",
+         [&] {
+             installOptions = InstallOptions{0, 1, 0, 0, "C:\\Orvendel", 0};
+             writeFile(program + "/doc", "a file where the doc directory should be\n");
+         },
+         {start, "", "Installing to existing directory C:\\Orvendel .", "", "Installing Orvendel documentation:",
+          "Unable to create directory C:\\Orvendel\\doc : a file of that name exists."},
+         {"doc"}},
         {"missing key",
          [&] {
              std::string data = distributionData;
@@ -158,12 +166,15 @@ TEST_F(Installation, DirectoryFormsAndProfileValue) {
         // Only one trailing separator goes.
         {"C:\\Orvendel\\\\", "Created directory C:\\Orvendel\\ .",
          "Copied Orvendel.exe to C:\\Orvendel\\\\Orvendel.exe .", "C:\\Orvendel\\"},
-        {"C:\\", "Installing to existing directory C: .", "Copied Orvendel.exe to C:\\Orvendel.exe .", "C:\\"},
+        // A drive's root (C:\\ is the home folder, which is refused).
+        {"D:\\", "Installing to existing directory D: .", "Copied Orvendel.exe to D:\\Orvendel.exe .", "D:\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         TearDown();
         SetUp();
+        fs::create_directories(home + "/Apps");
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "D", (home + "/Apps").c_str()));
         installOptions = InstallOptions{1, 0, 0, 0, "", 0};
         setDirectory(c.typed);
         std::vector<std::string> log = run(runInstallation);
@@ -333,6 +344,138 @@ TEST_F(Installation, YesToTheReadmeQuestionShowsTheViewerUntilClosed) {
     EXPECT_EQ(readmeSeen.cursor, 0);
     // runInstallation returned: the viewer was closed by its button.
     EXPECT_EQ(os2ActiveModalDialog(), 0u);
+}
+
+// --- Never a file of the user's ------------------------------------------------
+
+std::vector<std::string> refusedInstallation(const std::vector<std::string>& lines) {
+    std::vector<std::string> log = {"Starting Orvendel installation...", ""};
+    log.insert(log.end(), lines.begin(), lines.end());
+    log.insert(log.end(), {"", "Installation failed."});
+    return log;
+}
+
+// The home folder itself, the root folder and the folder the installation
+// copies from are no program directory, under whatever name; nothing in
+// them is touched.
+TEST_F(Installation, RefusesTheHomeTheRootAndTheDistributionFolder) {
+    const std::string own = ". Choose a folder of Orvendel's own, such as C:\\Orvendel . Nothing was installed.";
+    const struct {
+        const char* typed;
+        std::string refusal;
+    } cases[] = {
+        {"C:\\", "Unable to install into C:\\ : it is your home folder" + own},
+        {"C:\\media\\..", "Unable to install into C:\\ : it is your home folder" + own},
+        {"H:\\", "Unable to install into H:\\ : it is your home folder" + own},
+        {"Z:\\", "Unable to install into Z:\\ : it is the root folder" + own},
+        {"C:\\media\\dist",
+         "Unable to install into C:\\media\\dist : it is the folder the installation copies from. Nothing was "
+         "installed."},
+        {".",
+         "Unable to install into C:\\media\\dist : it is the folder the installation copies from. Nothing was "
+         "installed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "H", home.c_str()));
+        // The user's own files of the names the installation writes.
+        writeFile(home + "/Install.exe", "the user's own\n");
+        writeFile(home + "/OVNotify.exe", "the user's own\n");
+        std::vector<std::string> before = ovtest::filesBelow(home);
+        const std::string distData = readFile(dist + "/Install.dat");
+        setDirectory(c.typed);
+        EXPECT_EQ(run(runInstallation), refusedInstallation({c.refusal}));
+        EXPECT_EQ(ovtest::filesBelow(home), before);
+        EXPECT_EQ(readFile(home + "/Install.exe"), "the user's own\n");
+        EXPECT_EQ(readFile(dist + "/Install.dat"), distData);
+        EXPECT_EQ(profileString("Orvendel", "oVPath"), "");
+        EXPECT_EQ(WinQueryObject("<OVFolder>"), 0u);
+    }
+}
+
+// A program directory holding files of the names the installation writes,
+// which no earlier installation wrote or which changed since, is refused
+// before anything is made, each file named; only the selected lists count.
+TEST_F(Installation, NeverReplacesAFileItDidNotWrite) {
+    const std::string refusal =
+        "Unable to install into C:\\Orvendel : it holds files of yours that the installation would replace. Nothing "
+        "was installed.";
+    auto notOurs = [](const std::string& name) {
+        return "The installation would replace C:\\Orvendel\\" + name +
+               " , which no earlier installation of Orvendel wrote.";
+    };
+    writeFile(program + "/Install.dat", "the user's own data\n");
+    writeFile(program + "/doc/Guide.txt", "the user's own guide\n");
+    writeFile(program + "/letter.txt", "not a name the installation writes\n");
+    std::vector<std::string> before = ovtest::filesBelow(program);
+    EXPECT_EQ(run(runInstallation), refusedInstallation({notOurs("Install.dat"), notOurs("doc\\Guide.txt"), refusal}));
+    EXPECT_EQ(ovtest::filesBelow(program), before);
+    EXPECT_EQ(readFile(program + "/Install.dat"), "the user's own data\n");
+    EXPECT_EQ(WinQueryObject("<OVFolder>"), 0u);
+
+    // A file of the record's name that is no record is the user's too.
+    writeFile(program + "/Install.rec", "the user's own record\n");
+    installOptions = InstallOptions{0, 0, 1, 0, "C:\\Orvendel", 0};
+    EXPECT_EQ(run(runInstallation), refusedInstallation({notOurs("Install.rec"), refusal}));
+    EXPECT_EQ(readFile(program + "/Install.rec"), "the user's own record\n");
+
+    // With the lists that hold no name of theirs, the installation goes
+    // on and leaves the user's files as they are.
+    fs::remove(program + "/Install.rec");
+    std::vector<std::string> log = run(runInstallation);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Installation complete.");
+    EXPECT_EQ(readFile(program + "/OVNotify.exe"), "contents of OVNotify.exe\n");
+    EXPECT_EQ(readFile(program + "/Install.dat"), "the user's own data\n");
+    EXPECT_EQ(readFile(program + "/doc/Guide.txt"), "the user's own guide\n");
+}
+
+// An installation over an earlier one replaces what that one wrote, but not
+// a file the user changed since; one that failed midway has recorded what
+// it copied, so that it does not block the next.
+TEST_F(Installation, UpdatesWhatAnEarlierInstallationWroteUnlessItChanged) {
+    fs::remove(dist + "/OVNotify.exe");
+    std::vector<std::string> log = run(runInstallation);
+    ASSERT_FALSE(log.empty());
+    ASSERT_EQ(log.back(), "Installation failed.");
+    writeFile(dist + "/OVNotify.exe", "contents of OVNotify.exe\n");
+    EXPECT_EQ(run(runInstallation), completeInstallLog("Installing to existing directory C:\\Orvendel .",
+                                                       "Installing to existing directory C:\\Orvendel\\doc ."));
+
+    writeFile(program + "/doc/Guide.txt", "notes the user added to the guide\n");
+    writeFile(dist + "/OVNotify.exe", "a newer notifier\n");
+    EXPECT_EQ(run(runInstallation),
+              refusedInstallation({"The installation would replace C:\\Orvendel\\doc\\Guide.txt , which changed after "
+                                   "an earlier installation wrote it.",
+                                   "Unable to install into C:\\Orvendel : it holds files of yours that the "
+                                   "installation would replace. Nothing was installed."}));
+    EXPECT_EQ(readFile(program + "/doc/Guide.txt"), "notes the user added to the guide\n");
+    EXPECT_EQ(readFile(program + "/OVNotify.exe"), "contents of OVNotify.exe\n");
+
+    // Put back as it was, it is the installation's again.
+    writeFile(program + "/doc/Guide.txt", "contents of doc/Guide.txt\n");
+    EXPECT_EQ(run(runInstallation).back(), "Installation complete.");
+    EXPECT_EQ(readFile(program + "/OVNotify.exe"), "a newer notifier\n");
+}
+
+// What a copy that was killed midway left in the program directory and in
+// "doc" (the suite's own temporary files) goes with the next installation.
+TEST_F(Installation, DeletesWhatAKilledCopyLeft) {
+    ASSERT_EQ(run(runInstallation).back(), "Installation complete.");
+    writeFile(program + "/.dcpy-Ab12Cd", std::string(1 << 16, 'x'));
+    writeFile(program + "/doc/.dcpy-Zz98Yy", "x");
+    std::vector<std::string> log = run(runInstallation);
+    std::vector<std::string> expected = completeInstallLog("Installing to existing directory C:\\Orvendel .",
+                                                           "Installing to existing directory C:\\Orvendel\\doc .");
+    expected.insert(expected.begin() + 3, "Deleted C:\\Orvendel\\.dcpy-Ab12Cd .");
+    expected.insert(
+        std::find(expected.begin(), expected.end(), "Installing to existing directory C:\\Orvendel\\doc .") + 1,
+        "Deleted C:\\Orvendel\\doc\\.dcpy-Zz98Yy .");
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(fs::exists(program + "/.dcpy-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(program + "/doc/.dcpy-Zz98Yy"));
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ using RemovalScriptRun = ProcedureTest;
 
 TEST_F(RemovalScriptRun, TheScriptRemovesTheInstallerAndTheProgramDirectory) {
     ASSERT_EQ(run(runInstallation), completeInstallLog());
+    // A copy killed midway left its temporary file: the suite's own.
+    writeFile(program + "/.dcpy-Ab12Cd", std::string(1 << 16, 'x'));
     installOptions.uninstall = 1;
     ASSERT_EQ(run(runUninstallation).back(), "Uninstall complete.");
     ASSERT_EQ(script(), orvendelScript);
@@ -118,6 +120,25 @@ TEST_F(RemovalScriptRun, TheScriptRemovesTheInstallerAndTheProgramDirectory) {
     EXPECT_NE(r.output.find("SYS1816"), std::string::npos) << r.output;
     // The distribution folder is untouched.
     EXPECT_EQ(readFile(dist + "/Install.dat"), distributionData);
+}
+
+// A program directory that still holds a file of the user's stays, with the
+// file, and the script says so.
+TEST_F(RemovalScriptRun, TheScriptLeavesADirectoryWithTheUsersFilesAndSaysSo) {
+    ASSERT_EQ(run(runInstallation), completeInstallLog());
+    writeFile(program + "/letter.txt", "the user's own\n");
+    installOptions.uninstall = 1;
+    ASSERT_EQ(run(runUninstallation).back(), "Uninstall complete.");
+
+    Outcome r = runScript(home, "\\RemoveOV.cmd");
+    EXPECT_EQ(ovtest::filesBelow(program), std::vector<std::string>{"letter.txt"}) << r.output;
+    EXPECT_EQ(readFile(program + "/letter.txt"), "the user's own\n");
+    EXPECT_NE(r.output.find("SYS0145: The directory C:\\Orvendel is not empty.\n"
+                            "The directory C:\\Orvendel\\ was left in place.\n"
+                            "Press any key when ready . . ."),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(home + "/RemoveOV.cmd"));
 }
 
 TEST_F(RemovalScriptRun, ADirectoryWithABlankIsRemovedAndNothingElse) {

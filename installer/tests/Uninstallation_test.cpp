@@ -177,4 +177,69 @@ TEST_F(Uninstallation, DirectoriesTheScriptCannotNameAreRefusedBeforeAnythingIsR
 // host's root, for a suite run from outside the home folder), the removal
 // script goes to the root of C:, the home folder, and names itself there.
 
+// --- Never a file of the user's ------------------------------------------------
+
+// Of the listed files only those the installation wrote and nobody changed
+// since are deleted; the others stay, each named in the log. What a copy
+// that was killed midway left goes too, so that nothing of the suite's
+// keeps the directory from being removed.
+TEST_F(Uninstallation, DeletesOnlyWhatTheInstallationWroteUnchanged) {
+    installOptions = InstallOptions{1, 1, 0, 0, "C:\\Orvendel", 0};  // no notifier
+    ASSERT_EQ(run(runInstallation).back(), "Installation complete.");
+    writeFile(program + "/OVNotify.exe", "the user's own notifier\n");
+    writeFile(program + "/OVFolder.ico", "the user's own icon\n");
+    writeFile(program + "/.dcpy-Ab12Cd", std::string(1 << 16, 'x'));
+    writeFile(program + "/doc/.dcpy-Zz98Yy", "x");
+    installOptions.uninstall = 1;
+    std::vector<std::string> log = run(runUninstallation);
+    const std::vector<std::string> removal = {
+        "Starting Orvendel uninstall...",
+        "",
+        "Removing files from directory C:\\Orvendel :",
+        "Deleted C:\\Orvendel\\Orvendel.exe .",
+        "Kept C:\\Orvendel\\OVFolder.ico : it changed after the installation wrote it.",
+        "Deleted C:\\Orvendel\\OVFolder_A.ico .",
+        "Deleted C:\\Orvendel\\doc\\Orvendel.html .",
+        "Deleted C:\\Orvendel\\doc\\Guide.txt .",
+        "Kept C:\\Orvendel\\OVNotify.exe : no installation of Orvendel wrote it.",
+        "Deleted C:\\Orvendel\\Install.dat .",
+        "Deleted C:\\Orvendel\\doc\\.dcpy-Zz98Yy .",
+        "Deleted C:\\Orvendel\\.dcpy-Ab12Cd .",
+        "Removed directory C:\\Orvendel\\doc .",
+        "",
+    };
+    ASSERT_GT(log.size(), removal.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + removal.size()), removal);
+    EXPECT_EQ(log.back(), "Uninstall complete.");
+    // The installer is left for the script, the user's files stay.
+    EXPECT_EQ(ovtest::filesBelow(program), (std::vector<std::string>{"Install.exe", "OVFolder.ico", "OVNotify.exe"}));
+    EXPECT_EQ(readFile(program + "/OVNotify.exe"), "the user's own notifier\n");
+    EXPECT_EQ(readFile(program + "/OVFolder.ico"), "the user's own icon\n");
+}
+
+// Without a record (a folder no installation wrote into, or one installed
+// before records were kept) no file is deleted; a file of the record's name
+// that is no record stays too.
+TEST_F(Uninstallation, WithoutARecordKeepsEveryFile) {
+    writeFile(program + "/Orvendel.exe", "the user's own program\n");
+    writeFile(program + "/Install.dat", "the user's own data\n");
+    writeFile(program + "/Install.rec", "the user's own record\n");
+    std::vector<std::string> before = ovtest::filesBelow(program);
+    installOptions.uninstall = 1;
+    std::vector<std::string> expected = {
+        "Starting Orvendel uninstall...",
+        "",
+        "Removing files from directory C:\\Orvendel :",
+        "Kept C:\\Orvendel\\Orvendel.exe : no installation of Orvendel wrote it.",
+        "Kept C:\\Orvendel\\Install.dat : no installation of Orvendel wrote it.",
+        "",
+    };
+    expected.insert(expected.end(), objectsNotFound.begin(), objectsNotFound.end());
+    expected.insert(expected.end(), {"", "Deleting OS2.INI profiles:", "", "Writing \\RemoveOV.cmd :",
+                                     "\\RemoveOV.cmd successfully written.", "", "Uninstall complete."});
+    EXPECT_EQ(run(runUninstallation), expected);
+    EXPECT_EQ(ovtest::filesBelow(program), before);
+    EXPECT_EQ(readFile(program + "/Install.rec"), "the user's own record\n");
+}
+
 }  // namespace
