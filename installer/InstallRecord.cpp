@@ -97,6 +97,7 @@ bool InstallRecord::parse(const std::string& text, std::multimap<std::string, Fi
 InstallRecord::Kind InstallRecord::load(PCSZ prefix) {
     prefix_ = prefix;
     versions_.clear();
+    endsWithLine_ = true;
     std::string name = recordName(prefix_);
     FILESTATUS3 status;
     APIRET rc = DosQueryPathInfo(name.c_str(), FIL_STANDARD, &status, sizeof status);
@@ -117,6 +118,7 @@ InstallRecord::Kind InstallRecord::load(PCSZ prefix) {
     bool read = !std::ferror(file);
     std::fclose(file);
     if (read && text.size() <= MAX_SIZE && parse(text, &versions_)) kind_ = Record;
+    endsWithLine_ = text.empty() || text.back() == '\n';
     return kind_;
 }
 
@@ -142,6 +144,7 @@ bool InstallRecord::add(PCSZ entry, const FileDigest& digest) {
     }
     std::FILE* file = os2Fopen(recordName(prefix_).c_str(), "ab");
     if (file == nullptr) return false;
+    if (!endsWithLine_) std::fputc('\n', file);
     if (kind_ != Record) std::fprintf(file, "%s\n", kHeader);
     std::fprintf(file, "%llu %016llx %s\n", digest.size, digest.digest, entry);
     bool written = !std::ferror(file);
@@ -151,6 +154,7 @@ bool InstallRecord::add(PCSZ entry, const FileDigest& digest) {
         return false;
     }
     kind_ = Record;
+    endsWithLine_ = true;
     versions_.emplace(entry, digest);
     return true;
 }

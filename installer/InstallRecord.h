@@ -78,5 +78,8 @@ class InstallRecord {
   private:
     std::string prefix_;
     Kind kind_ = NoRecord;
+    // Whether the record ends with a whole line: an append killed midway
+    // leaves a part of one, which the next version must not join.
+    bool endsWithLine_ = true;
     std::multimap<std::string, FileDigest> versions_;
 };
