@@ -697,9 +697,10 @@ TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
         // Refused: no readme question, and the log window closes.
         closeInstaller(log, main, installer);
     }
+    // (Compared whole, not printed: a replaced file may be a database.)
     for (const char* name : {"Readme.txt", "sample.ov"})
-        EXPECT_EQ(readFile(home / name), "the user's own " + std::string(name) + "\n") << name;
-    EXPECT_EQ(readFile(home / "Stuff" / "Readme.txt"), "the user's own notes\n");
+        EXPECT_TRUE(readFile(home / name) == "the user's own " + std::string(name) + "\n") << name << " was replaced";
+    EXPECT_TRUE(readFile(home / "Stuff" / "Readme.txt") == "the user's own notes\n") << "Stuff/Readme.txt was replaced";
     EXPECT_EQ(filesBelow(home / "Stuff"), std::vector<std::string>{"Readme.txt"});
     for (const char* name : {"Install", "Install.dat", "Install.rec", "OVNotify", "doc"})
         EXPECT_FALSE(fs::exists(home / name)) << name;
