@@ -42,8 +42,8 @@ class Fd {
     int fd_;
 };
 
-// A copy is made under a temporary name beside its target: this prefix and
-// mkstemp's six letters and digits.
+// A copy is made under a temporary name beside its target (DosCopy's
+// ".dcpy-XXXXXX"): this prefix and mkstemp's six letters and digits.
 constexpr const char* kCopyTemporaryPrefix = ".dcpy-";
 constexpr size_t kRandomLength = 6;
 
@@ -180,7 +180,7 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOption) {
     // The copy is made under a temporary name beside the target and renamed
     // over it when complete: a failed copy leaves the old target whole, and
     // a file copied onto itself is read to the end before it is replaced.
-    std::string temp = folderOf(target.host) + "/" + kCopyTemporaryPrefix + std::string(kRandomLength, 'X');
+    std::string temp = folderOf(target.host) + "/.dcpy-XXXXXX";
     Fd out(mkostemp(temp.data(), O_CLOEXEC));
     if (out.get() < 0) return errorFromErrno(errno);
     APIRET rc = copyData(in.get(), out.get());
