@@ -5,12 +5,16 @@
 // The input is C:\Orvendel\Install.rec. It is loaded as the installation and
 // the uninstallation load it: a file must read as a record exactly when its
 // text parses as one, with the same versions. Then one version is added, as
-// a copy adds it before it is made, and the record is read again: a record
-// must still hold every version it held and the new one (also when the file
-// ends in a part of a line, as an append killed midway leaves it); a file
-// that is no record must be refused and left as it was.
+// a copy adds it before it is made (the digest of a file that the input's
+// length chooses), and the record is read again: a record must still hold
+// every version it held and the new one (also when the file ends in a part
+// of a line, as an append killed midway leaves it), and the file it names
+// must count as written, changed once it changes, and not written under a
+// name the record does not hold; a file that is no record must be refused
+// and left as it was.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -40,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool isRecord = InstallRecord::parse(text, &parsed);
     FUZZ_CHECK(kind == (isRecord ? InstallRecord::Record : InstallRecord::NotARecord));
 
-    FileDigest added;
-    added.size = size;
-    added.digest = size * 0x9e3779b97f4a7c15ull;
     const char* entry = "doc\\Added entry.txt";
+    const std::string copied = home + "/Orvendel/doc/Added entry.txt";
+    ovtest::writeFile(copied, std::string(size % 97, 'c'));
+    FileDigest added;
+    FUZZ_CHECK(digestFile("C:\\Orvendel\\doc\\Added entry.txt", &added));
+    FUZZ_CHECK(added.size == size % 97);
     bool written = record.add(entry, added);
     FUZZ_CHECK(written == isRecord);
     if (!isRecord) {
@@ -63,5 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             found = it->second == version;
         FUZZ_CHECK(found);
     }
+    FUZZ_CHECK(again.state(entry) == InstallRecord::Written);
+    FUZZ_CHECK(again.state("doc") == InstallRecord::Folder);
+    ovtest::writeFile(copied, std::string(size % 97, 'c') + "changed");
+    FileDigest changed;
+    FUZZ_CHECK(digestFile("C:\\Orvendel\\doc\\Added entry.txt", &changed));
+    bool changedIsRecorded = false;  // the input may hold that version too
+    for (auto [it, end] = after.equal_range(entry); it != end; ++it)
+        changedIsRecorded = changedIsRecorded || it->second == changed;
+    FUZZ_CHECK(again.state(entry) == (changedIsRecorded ? InstallRecord::Written : InstallRecord::Changed));
+    // The same file under a name the record may not hold.
+    InstallRecord::FileState other = again.state("doc\\Added entry.TXT");
+    if (after.count("doc\\Added entry.TXT") == 0) FUZZ_CHECK(other == InstallRecord::NotWritten);
+    std::filesystem::remove(copied);
+    FUZZ_CHECK(again.state(entry) == InstallRecord::Absent);
     return 0;
 }
