@@ -478,7 +478,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     std::string killedMain = mainWindow();
     ASSERT_FALSE(killedMain.empty()) << "the installer's main window did not appear\n" << readFile(root / "killed.out");
     click(killedMain, 4, 3, 48, 14);  // Install
-    ASSERT_FALSE(waitForNewWindow(192, 96).empty()) << "no log window";
+    ASSERT_FALSE(waitForNewWindow(348, 96).empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     int killedStatus = waitStatus(killed, 30000);
     ASSERT_TRUE(killedStatus != -1 && WIFSIGNALED(killedStatus) && WTERMSIG(killedStatus) == SIGXFSZ)
@@ -689,7 +689,7 @@ TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
         std::string main = startInstaller({(dist / "Install").string(), directory}, dist, &installer);
         ASSERT_FALSE(main.empty());
         click(main, 4, 3, 48, 14);  // Install
-        std::string log = waitForNewWindow(192, 96);
+        std::string log = waitForNewWindow(348, 96);
         ASSERT_FALSE(log.empty()) << "no log window";
         answerBox("confirm the installation", "Return");
         pause(500);
@@ -712,7 +712,7 @@ TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
     std::string main = startInstaller({(dist / "Install").string()}, dist, &installer);
     ASSERT_FALSE(main.empty());
     click(main, 4, 3, 48, 14);  // Install
-    std::string log = waitForNewWindow(192, 96);
+    std::string log = waitForNewWindow(348, 96);
     ASSERT_FALSE(log.empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     answerBox("decline the readme", "Escape");
