@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Install.h"
+#include "InstallSetup.h"
 #include "os2win.h"
 
 void addLine(HWND hwndLogWindow, PCSZ text) {

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "Install.h"
 #include "InstallOptions.h"
+#include "InstallSetup.h"
 #include "Installation.h"
 #include "RemovalScript.h"
 #include "Uninstallation.h"

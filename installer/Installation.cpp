@@ -17,11 +17,11 @@
 #include <string>
 
 #include "DesktopObjects.h"
-#include "Install.h"
 #include "InstallData.h"
 #include "InstallLog.h"
 #include "InstallOptions.h"
 #include "InstallRecord.h"
+#include "InstallSetup.h"
 #include "ProgramDirectory.h"
 #include "ReadmeViewer.h"
 #include "RemovalScript.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "Install.h"
+#include "InstallSetup.h"
 #include "ProgramDirectory.h"
 #include "os2dos.h"
 

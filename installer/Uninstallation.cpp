@@ -11,10 +11,10 @@
 #include <string>
 
 #include "DesktopObjects.h"
-#include "Install.h"
 #include "InstallData.h"
 #include "InstallLog.h"
 #include "InstallRecord.h"
+#include "InstallSetup.h"
 #include "ProgramDirectory.h"
 #include "RemovalScript.h"
 #include "os2dos.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "Install.h"
 #include "InstallOptions.h"
 #include "InstallRecord.h"
+#include "InstallSetup.h"
 #include "InstallWindows.h"
 #include "InstallerFixture.h"
 #include "os2dos.h"

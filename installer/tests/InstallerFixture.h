@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Install.h"
+#include "InstallSetup.h"
 #include "os2win.h"
 
 // The test resources' stand-in for the log window: a dialog holding the log

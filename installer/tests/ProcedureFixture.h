@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Install.h"
 #include "InstallLog.h"
 #include "InstallOptions.h"
+#include "InstallSetup.h"
 #include "InstallerFixture.h"
 #include "os2dos.h"
 #include "os2dostest.h"
