@@ -23,6 +23,7 @@
 #include "os2win.h"
 #include "os2wps.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,6 @@ class DesktopObjectsTest : public ovtest::HomeTest {
 
     void SetUp() override {
         HomeTest::SetUp();
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         desktop = home + "/Desktop";
         folder = desktop + "/Orvendel";
         programDir = home + "/Orvendel";
@@ -64,9 +64,7 @@ class DesktopObjectsTest : public ovtest::HomeTest {
         ASSERT_EQ(DosSetCurrentDir("C:\\source"), NO_ERROR);
         ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
 
-        static HAB hab = WinInitialize(0);
-        static HMQ hmq = WinCreateMsgQueue(hab, 0);
-        (void)hmq;
+        ASSERT_NE(ovtest::startMessageQueue(), NULLHANDLE);
         logWindow = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, NULLHANDLE, LOG_WINDOW_DIALOG, nullptr);
         ASSERT_NE(logWindow, 0u);
     }

@@ -34,7 +34,9 @@ TEST_F(InstallRecordTest, DigestsAreFnv1aOfTheBytes) {
         FileDigest digest;
         ASSERT_TRUE(digestFile("C:\\file", &digest));
         EXPECT_EQ(digest.size, c.bytes.size());
-        if (c.digest != 0) EXPECT_EQ(digest.digest, c.digest) << c.bytes;
+        if (c.digest != 0) {
+            EXPECT_EQ(digest.digest, c.digest) << c.bytes;
+        }
     }
     FileDigest digest;
     EXPECT_FALSE(digestFile("C:\\missing", &digest));

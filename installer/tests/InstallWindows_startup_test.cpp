@@ -12,6 +12,7 @@
 #include "os2pmtest.h"
 #include "os2report.h"
 #include "os2win.h"
+#include "ovtest_pm.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int runInstaller() {
 }
 
 TEST(InstallStartUp, AMissingMainWindowIsReportedAtLine83AndEndsWithExitCode1) {
+    ovtest::startWindowSystem();
     std::vector<Report> reports;
     os2SetMessageBoxResponder([&](const Os2MessageBoxRecord& r) {
         reports.push_back({r.title, r.text, r.style, r.owner});
@@ -52,6 +54,7 @@ TEST(InstallStartUpDeathTest, TerminatingAtTheReportEndsWithExitCode1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            ovtest::startWindowSystem();
             os2SetMessageBoxResponder([](const Os2MessageBoxRecord&) { return ULONG(MBID_YES); });
             runInstaller();
             std::exit(0);  // not reached: Yes ends the process

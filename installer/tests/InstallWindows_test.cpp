@@ -28,6 +28,7 @@
 #include "os2pmtest.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 #include "ovtest_x11.h"
 
 namespace fs = std::filesystem;
@@ -88,17 +89,15 @@ struct Box {
 };
 
 // The test program runs headless, or on a desktop of its own with the font
-// size that OVTEST_DESKTOP_FONT names (ovtest_x11.h), where the application
-// is made at once: the tests take DISPLAY away for the sessions they start.
+// size that OVTEST_DESKTOP_FONT names (ovtest_x11.h). The application is
+// made at once: the tests take DISPLAY away for the sessions they start.
 bool onDesktop = false;
 
 class Desktop : public testing::Environment {
   public:
     void SetUp() override {
         onDesktop = ovtest::startDesktopFromEnvironment();
-        if (onDesktop) {
-            ASSERT_NE(WinInitialize(0), NULLHANDLE) << "the window system did not start";
-        }
+        ovtest::startWindowSystem(onDesktop ? ovtest::Screen::Display : ovtest::Screen::Headless);
     }
 };
 
@@ -115,7 +114,6 @@ class InstallWindowsTest : public ovtest::HomeTest {
 
     void SetUp() override {
         HomeTest::SetUp();
-        if (!onDesktop) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         fs::create_directories(home + "/source");
         // Sessions run detached, without a terminal window.
         unsetenv("DISPLAY");

@@ -197,10 +197,9 @@ struct Geometry {
     long x = 0, y = 0, width = 0, height = 0;
 };
 
-class InstallEndToEndTest : public ::testing::Test {
+class InstallEndToEndTest : public ovtest::HomeTest {
   protected:
-    std::unique_ptr<ovtest::TempHome> temp;
-    fs::path root, home, installed, desktopFolder, shots;
+    fs::path rootPath, homePath, installed, desktopFolder, shots;
     const fs::path dist = OV_DIST_DIR;
     const std::string installerTitle = "Orvendel Installation";
     // Pixels per dialog unit, from the main window (256 by 108 units).
@@ -224,12 +223,12 @@ class InstallEndToEndTest : public ::testing::Test {
             if (!ovtest::haveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
         ASSERT_TRUE(fs::exists(dist / "Install")) << "build the default target first: " << dist;
 
-        temp = std::make_unique<ovtest::TempHome>("install-e2e");
-        root = temp->root();
-        home = temp->home();
-        installed = home / "Orvendel";
-        desktopFolder = home / "Desktop" / "Orvendel";
-        unsetenv("QT_QPA_PLATFORM");
+        HomeTest::SetUp();
+        rootPath = root;
+        homePath = home;
+        installed = homePath / "Orvendel";
+        desktopFolder = homePath / "Desktop" / "Orvendel";
+        unsetenv(ovtest::kQtPlatformVariable);
         shots = OV_SCREENSHOT_DIR;
         fs::create_directories(shots);
     }
@@ -244,7 +243,7 @@ class InstallEndToEndTest : public ::testing::Test {
         }
         for (pid_t pid : launched)
             kill(pid, SIGKILL);
-        temp.reset();
+        HomeTest::TearDown();
     }
 
     std::vector<std::string> windows(const std::string& title) {
@@ -347,7 +346,7 @@ class InstallEndToEndTest : public ::testing::Test {
 
     // What a window shows, as raw pixels; empty when it is gone.
     std::string pixels(const std::string& window) {
-        const fs::path file = root / "pixels.rgb";
+        const fs::path file = rootPath / "pixels.rgb";
         fs::remove(file);
         shell("import -window " + window + " -depth 8 " + ovtest::shellQuote("rgb:" + file.string()));
         return readFile(file);
@@ -357,10 +356,10 @@ class InstallEndToEndTest : public ::testing::Test {
     // main window.
     std::string startInstaller(const std::vector<std::string>& argv, const fs::path& folder, pid_t* installer) {
         seen.clear();
-        *installer = start(argv, folder, root / "installer.out");
+        *installer = start(argv, folder, rootPath / "installer.out");
         std::string main = mainWindow();
         EXPECT_FALSE(main.empty()) << "the installer's main window did not appear\n"
-                                   << readFile(root / "installer.out");
+                                   << readFile(rootPath / "installer.out");
         return main;
     }
 
@@ -404,7 +403,7 @@ class InstallEndToEndTest : public ::testing::Test {
         click(log, 4, 3, 48, 12);  // ~Close
         ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
         click(main, 56, 3, 48, 14);  // Close
-        EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "install.out");
+        EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(rootPath / "install.out");
     }
 
     // In the main window: Uninstall as the type, the button, Yes, and OK to
@@ -435,7 +434,7 @@ class InstallEndToEndTest : public ::testing::Test {
             [&] {
                 auto found = windows("Orvendel Uninstall");
                 if (!found.empty()) terminal = found.front();
-                return !found.empty() || !fs::exists(home / "RemoveOV.cmd");
+                return !found.empty() || !fs::exists(homePath / "RemoveOV.cmd");
             },
             5000);
         if (!terminal.empty()) {
@@ -443,7 +442,7 @@ class InstallEndToEndTest : public ::testing::Test {
             screenshot(terminal, shotPrefix + "removal-script.png");
             key(terminal, "space");
         }
-        EXPECT_TRUE(waitFor([&] { return !fs::exists(home / "RemoveOV.cmd"); }, 10000))
+        EXPECT_TRUE(waitFor([&] { return !fs::exists(homePath / "RemoveOV.cmd"); }, 10000))
             << "the removal script did not run to its end";
     }
 
@@ -455,16 +454,16 @@ class InstallEndToEndTest : public ::testing::Test {
         std::string applications = os2prf("list");
         for (const char* app : {"Orvendel", "OVMail", "OVNotify"})
             EXPECT_EQ(("\n" + applications).find("\n" + std::string(app) + "\n"), std::string::npos) << app;
-        EXPECT_EQ(readFile(root / "config" / "os2" / "OS2.INI").find("OV"), std::string::npos)
-            << readFile(root / "config" / "os2" / "OS2.INI");
-        EXPECT_EQ(filesBelow(root / "data" / "mime" / "packages"), std::vector<std::string>{});
-        for (const std::string& name : filesBelow(root / "data" / "applications"))
+        EXPECT_EQ(readFile(rootPath / "config" / "os2" / "OS2.INI").find("OV"), std::string::npos)
+            << readFile(rootPath / "config" / "os2" / "OS2.INI");
+        EXPECT_EQ(filesBelow(rootPath / "data" / "mime" / "packages"), std::vector<std::string>{});
+        for (const std::string& name : filesBelow(rootPath / "data" / "applications"))
             EXPECT_EQ(name.find(".desktop"), std::string::npos) << name;
-        EXPECT_EQ(filesBelow(root / "data" / "icons"), std::vector<std::string>{});
-        EXPECT_EQ(filesBelow(root / "data" / "desktop-directories"), std::vector<std::string>{});
-        EXPECT_EQ(filesBelow(root / "config" / "menus"), std::vector<std::string>{});
-        EXPECT_TRUE(waitFor([&] { return filesBelow(root / "run").empty(); }, 5000))
-            << "left in the runtime folder: " << ::testing::PrintToString(filesBelow(root / "run"));
+        EXPECT_EQ(filesBelow(rootPath / "data" / "icons"), std::vector<std::string>{});
+        EXPECT_EQ(filesBelow(rootPath / "data" / "desktop-directories"), std::vector<std::string>{});
+        EXPECT_EQ(filesBelow(rootPath / "config" / "menus"), std::vector<std::string>{});
+        EXPECT_TRUE(waitFor([&] { return filesBelow(rootPath / "run").empty(); }, 5000))
+            << "left in the runtime folder: " << ::testing::PrintToString(filesBelow(rootPath / "run"));
     }
 };
 
@@ -474,16 +473,18 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     // the first file of its list: the program directory holds the record of
     // what it was writing and the copy's unfinished temporary file.
     const std::vector<std::string> listed = listedFiles(dist / "Install.dat");
-    pid_t killed = start({(dist / "Install").string()}, dist, root / "killed.out", fs::file_size(dist / "Install") / 2);
+    pid_t killed =
+        start({(dist / "Install").string()}, dist, rootPath / "killed.out", fs::file_size(dist / "Install") / 2);
     std::string killedMain = mainWindow();
-    ASSERT_FALSE(killedMain.empty()) << "the installer's main window did not appear\n" << readFile(root / "killed.out");
+    ASSERT_FALSE(killedMain.empty()) << "the installer's main window did not appear\n"
+                                     << readFile(rootPath / "killed.out");
     click(killedMain, 4, 3, 48, 14);  // Install
     ASSERT_FALSE(waitForNewWindow(348, 96).empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     int killedStatus = waitStatus(killed, 30000);
     ASSERT_TRUE(killedStatus != -1 && WIFSIGNALED(killedStatus) && WTERMSIG(killedStatus) == SIGXFSZ)
         << "the installation was not killed while it copied\n"
-        << readFile(root / "killed.out");
+        << readFile(rootPath / "killed.out");
     std::vector<std::string> leftovers;
     for (const std::string& name : filesBelow(installed))
         if (name != "Install.rec" && std::find(listed.begin(), listed.end(), name) == listed.end())
@@ -493,9 +494,9 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     seen.clear();
 
     // --- Install from the distribution folder ------------------------------------
-    pid_t installer = start({(dist / "Install").string()}, dist, root / "install.out");
+    pid_t installer = start({(dist / "Install").string()}, dist, rootPath / "install.out");
     std::string main = mainWindow();
-    ASSERT_FALSE(main.empty()) << "the installer's main window did not appear\n" << readFile(root / "install.out");
+    ASSERT_FALSE(main.empty()) << "the installer's main window did not appear\n" << readFile(rootPath / "install.out");
     pause(300);
     screenshot(main, "main-window.png");
 
@@ -552,7 +553,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     ASSERT_FALSE(orvendel.empty());
     EXPECT_EQ(orvendel[0], (installed / "OVNotify").string());
 
-    pid_t notifier = start(argv, home, root / "notifier.out");
+    pid_t notifier = start(argv, home, rootPath / "notifier.out");
     std::string notifierWindow;
     waitFor(
         [&] {
@@ -561,13 +562,14 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
             return !found.empty();
         },
         15000);
-    EXPECT_FALSE(notifierWindow.empty()) << "the notifier's window did not appear\n" << readFile(root / "notifier.out");
+    EXPECT_FALSE(notifierWindow.empty()) << "the notifier's window did not appear\n"
+                                         << readFile(rootPath / "notifier.out");
     if (!notifierWindow.empty()) {
         pause(500);
         screenshot(notifierWindow, "notifier-window.png");
     }
     kill(notifier, SIGTERM);
-    EXPECT_EQ(waitExit(notifier, 10000), 0) << readFile(root / "notifier.out");
+    EXPECT_EQ(waitExit(notifier, 10000), 0) << readFile(rootPath / "notifier.out");
 
     // --- Uninstall from the installed copy, started from its desktop entry --------
     std::string installerEntry = readFile(desktopFolder / "OVInstallObject.desktop");
@@ -579,16 +581,16 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     // The first installer's windows are gone; the X server may give their
     // ids to the new ones.
     seen.clear();
-    installer = start(uninstallArgv, installed, root / "uninstall.out");
+    installer = start(uninstallArgv, installed, rootPath / "uninstall.out");
     main = mainWindow();
-    ASSERT_FALSE(main.empty()) << "the installed installer did not start\n" << readFile(root / "uninstall.out");
+    ASSERT_FALSE(main.empty()) << "the installed installer did not start\n" << readFile(rootPath / "uninstall.out");
     uninstallFrom(main, "");
 
     // The installer starts the script's session and ends by itself.
     int uninstallExit = waitExit(installer, 10000);
     EXPECT_EQ(uninstallExit, 0) << "the installer did not end after the shutdown was confirmed (the removal "
                                    "script's session did not start?)\n"
-                                << readFile(root / "uninstall.out");
+                                << readFile(rootPath / "uninstall.out");
     letTheRemovalScriptRun("");
 
     EXPECT_FALSE(fs::exists(installed)) << "left in C:\\Orvendel: " << ::testing::PrintToString(filesBelow(installed));
@@ -597,17 +599,17 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
 
 TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheEntryAsADesktopStartsIt) {
     // The user's own files, in a folder named after the first word.
-    const fs::path apps = home / "My Apps";
+    const fs::path apps = homePath / "My Apps";
     const fs::path suite = apps / "Orvendel Suite";
     fs::create_directories(apps);
-    fs::create_directories(home / "My");
+    fs::create_directories(homePath / "My");
     for (const char* name : {"Readme.txt", "sample.ov", "Install.dat", "letter.txt"})
-        std::ofstream(home / "My" / name) << "the user's own " << name << "\n";
+        std::ofstream(homePath / "My" / name) << "the user's own " << name << "\n";
 
     // --- Install, typing the folder -----------------------------------------------
-    pid_t installer = start({(dist / "Install").string()}, dist, root / "install.out");
+    pid_t installer = start({(dist / "Install").string()}, dist, rootPath / "install.out");
     std::string main = mainWindow();
-    ASSERT_FALSE(main.empty()) << "the installer's main window did not appear\n" << readFile(root / "install.out");
+    ASSERT_FALSE(main.empty()) << "the installer's main window did not appear\n" << readFile(rootPath / "install.out");
     click(main, 106, 72, 144, 6);  // the directory field
     shell("xdotool key ctrl+a");
     shell("xdotool type --delay 20 " + ovtest::shellQuote("C:\\My Apps\\Orvendel Suite"));
@@ -626,28 +628,28 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     // The entries: on the desktop and in the application menu, each valid,
     // the programs with their own icons in the user's theme; the folder's
     // submenu.
-    const fs::path applications = root / "data" / "applications";
+    const fs::path applications = rootPath / "data" / "applications";
     for (const char* name : {"OrvendelObject", "OVInstallObject", "OVDocObject", "OVNotifyObject"}) {
         expectValid(desktopFolder / (std::string(name) + ".desktop"));
         expectValid(applications / ("os2-" + std::string(name) + ".desktop"));
         EXPECT_TRUE(
-            fs::exists(root / "config" / "menus" / "applications-merged" / ("os2-" + std::string(name) + ".menu")))
+            fs::exists(rootPath / "config" / "menus" / "applications-merged" / ("os2-" + std::string(name) + ".menu")))
             << name;
     }
-    expectValid(root / "data" / "desktop-directories" / "os2-OVFolder.directory");
+    expectValid(rootPath / "data" / "desktop-directories" / "os2-OVFolder.directory");
     std::string menuEntry = readFile(applications / "os2-OVInstallObject.desktop");
     EXPECT_EQ(entryValue(menuEntry, "Icon"), "os2-OVInstallObject");
     EXPECT_EQ(entryValue(readFile(applications / "os2-OVNotifyObject.desktop"), "Icon"), "os2-OVNotifyObject");
     for (const char* icon : {"16x16/apps/os2-OVInstallObject.png", "256x256/apps/os2-OVInstallObject.png",
                              "48x48/apps/os2-OVNotifyObject.png", "32x32/apps/os2-OVFolder.png"})
-        EXPECT_TRUE(fs::exists(root / "data" / "icons" / "hicolor" / icon)) << icon;
+        EXPECT_TRUE(fs::exists(rootPath / "data" / "icons" / "hicolor" / icon)) << icon;
 
     // --- The installer through its entry, as a desktop starts it -----------------
     seen.clear();
     // The program inherits gio's output: a file, which nobody waits on.
     Output launch = shell("gio launch " + ovtest::shellQuote((desktopFolder / "OVInstallObject.desktop").string()) +
-                          " >" + ovtest::shellQuote((root / "launch.out").string()) + " 2>&1");
-    EXPECT_EQ(launch.status, 0) << readFile(root / "launch.out");
+                          " >" + ovtest::shellQuote((rootPath / "launch.out").string()) + " 2>&1");
+    EXPECT_EQ(launch.status, 0) << readFile(rootPath / "launch.out");
     main = mainWindow();
     ASSERT_FALSE(main.empty()) << "the installer did not start from its entry";
     Output pid = shell("xdotool getwindowpid " + main);
@@ -663,10 +665,10 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     // folder named after the first word stay as they were.
     EXPECT_FALSE(fs::exists(suite)) << "left: " << ::testing::PrintToString(filesBelow(suite));
     EXPECT_TRUE(fs::is_directory(apps));
-    EXPECT_EQ(filesBelow(home / "My"),
+    EXPECT_EQ(filesBelow(homePath / "My"),
               (std::vector<std::string>{"Install.dat", "Readme.txt", "letter.txt", "sample.ov"}));
     for (const char* name : {"Readme.txt", "sample.ov", "Install.dat", "letter.txt"})
-        EXPECT_EQ(readFile(home / "My" / name), "the user's own " + std::string(name) + "\n") << name;
+        EXPECT_EQ(readFile(homePath / "My" / name), "the user's own " + std::string(name) + "\n") << name;
     expectNothingOfTheSuiteLeft();
 }
 
@@ -677,9 +679,9 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
 // script says so and waits for a key before its window closes.
 TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
     for (const char* name : {"Readme.txt", "sample.ov"})
-        std::ofstream(home / name) << "the user's own " << name << "\n";
-    fs::create_directories(home / "Stuff");
-    std::ofstream(home / "Stuff" / "Readme.txt") << "the user's own notes\n";
+        std::ofstream(homePath / name) << "the user's own " << name << "\n";
+    fs::create_directories(homePath / "Stuff");
+    std::ofstream(homePath / "Stuff" / "Readme.txt") << "the user's own notes\n";
 
     // --- Refused: the home folder, and a folder with the user's Readme.txt --------
     const std::pair<const char*, const char*> refusals[] = {{"C:\\", "refused-home"}, {"C:\\Stuff", "refused-stuff"}};
@@ -699,11 +701,13 @@ TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
     }
     // (Compared whole, not printed: a replaced file may be a database.)
     for (const char* name : {"Readme.txt", "sample.ov"})
-        EXPECT_TRUE(readFile(home / name) == "the user's own " + std::string(name) + "\n") << name << " was replaced";
-    EXPECT_TRUE(readFile(home / "Stuff" / "Readme.txt") == "the user's own notes\n") << "Stuff/Readme.txt was replaced";
-    EXPECT_EQ(filesBelow(home / "Stuff"), std::vector<std::string>{"Readme.txt"});
+        EXPECT_TRUE(readFile(homePath / name) == "the user's own " + std::string(name) + "\n")
+            << name << " was replaced";
+    EXPECT_TRUE(readFile(homePath / "Stuff" / "Readme.txt") == "the user's own notes\n")
+        << "Stuff/Readme.txt was replaced";
+    EXPECT_EQ(filesBelow(homePath / "Stuff"), std::vector<std::string>{"Readme.txt"});
     for (const char* name : {"Install", "Install.dat", "Install.rec", "OVNotify", "doc"})
-        EXPECT_FALSE(fs::exists(home / name)) << name;
+        EXPECT_FALSE(fs::exists(homePath / name)) << name;
     EXPECT_EQ(os2prf("get Orvendel oVPath"), "");
     EXPECT_FALSE(fs::exists(desktopFolder));
 
@@ -724,7 +728,7 @@ TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
     main = startInstaller({(installed / "Install").string(), "C:\\Orvendel\\"}, installed, &installer);
     ASSERT_FALSE(main.empty());
     uninstallFrom(main, "kept-");
-    EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "installer.out");
+    EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(rootPath / "installer.out");
 
     // The script's window: after the first key the script removes what it
     // may, says that the folder stays and waits for a second key.
@@ -744,10 +748,10 @@ TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
     pause(1000);
     EXPECT_FALSE(windows("Orvendel Uninstall").empty())
         << "the window closed before the user could read why the folder stays";
-    EXPECT_TRUE(fs::exists(home / "RemoveOV.cmd"));
+    EXPECT_TRUE(fs::exists(homePath / "RemoveOV.cmd"));
     screenshot(terminal, "kept-removal-script.png");
     key(terminal, "space");
-    EXPECT_TRUE(waitFor([&] { return !fs::exists(home / "RemoveOV.cmd"); }, 10000))
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(homePath / "RemoveOV.cmd"); }, 10000))
         << "the removal script did not run to its end";
     EXPECT_EQ(filesBelow(installed), std::vector<std::string>{"letter.txt"});
     EXPECT_EQ(readFile(installed / "letter.txt"), "the user's own letter\n");

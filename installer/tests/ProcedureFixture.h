@@ -23,6 +23,7 @@
 #include "os2win.h"
 #include "os2wps.h"
 #include "ovtest.h"
+#include "ovtest_pm.h"
 #include "ovtest_removalscript.h"
 
 namespace fs = std::filesystem;
@@ -107,15 +108,13 @@ inline std::string profileString(PCSZ app, PCSZ key) {
     return value;
 }
 
-// The stand-in main window's client (class "Install") keeps the private
-// messages it receives.
-inline std::vector<ULONG> clientMessages;
+// The stand-in main window's client (class "Install") keeps the messages
+// it receives.
+inline ovtest::MessageLog clientMessages;
 
 inline MRESULT recordingMainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == UM_STARTSCRIPT) {
-        clientMessages.push_back(msg);
-        return 0;
-    }
+    clientMessages.record(hwnd, msg, mp1, mp2);
+    if (msg == UM_STARTSCRIPT) return 0;
     if (msg == WM_INITDLG) return 0;
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -171,7 +170,6 @@ class ProcedureTest : public ovtest::HomeTest {
 
     void SetUp() override {
         HomeTest::SetUp();
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         dist = home + "/media/dist";
         program = home + "/Orvendel";
         setenv("XDG_DESKTOP_DIR", (home + "/Desktop").c_str(), 1);
@@ -185,9 +183,8 @@ class ProcedureTest : public ovtest::HomeTest {
         fs::permissions(dist + "/OVNotify.exe", fs::perms::owner_all);
         ovtest::startIn(dist);
 
-        static HAB hab = WinInitialize(0);
-        static HMQ hmq = WinCreateMsgQueue(hab, 0);
-        ASSERT_NE(hmq, 0u);
+        const HAB hab = ovtest::startWindowSystem();
+        ASSERT_NE(ovtest::startMessageQueue(), NULLHANDLE);
         ASSERT_TRUE(WinRegisterClass(hab, "Install", recordingMainClientProc, CS_SIZEREDRAW, 0));
         mainFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_MAIN, nullptr);
         ASSERT_NE(mainFrame, 0u);

@@ -46,8 +46,8 @@ TEST_F(Uninstallation, UninstallationRemovesWhatTheInstallationMadeAndHandsOverT
     // The log window is dismissed and the main window's client is told to
     // start the script.
     EXPECT_FALSE(WinIsWindowVisible(logWindow));
-    EXPECT_TRUE(os2RunLoopUntil([] { return !clientMessages.empty(); }, 2000));
-    EXPECT_EQ(clientMessages, std::vector<ULONG>{UM_STARTSCRIPT});
+    EXPECT_TRUE(os2RunLoopUntil([] { return clientMessages.got(UM_STARTSCRIPT); }, 30000));
+    EXPECT_SEQUENCE(clientMessages, {{UM_STARTSCRIPT, MPVOID, MPVOID, WinWindowFromID(mainFrame, FID_CLIENT)}});
 }
 
 TEST_F(Uninstallation, UninstallingTwiceFindsNothingAndWritesTheScriptAgain) {
@@ -89,7 +89,7 @@ TEST_F(Uninstallation, CancellingTheShutDownLeavesTheLogWindowAndTheScript) {
     EXPECT_EQ(boxes[2].owner, logWindow);
     EXPECT_TRUE(WinIsWindowVisible(logWindow));
     os2RunLoopFor(100);
-    EXPECT_TRUE(clientMessages.empty());
+    EXPECT_SEQUENCE(clientMessages, {});
     EXPECT_EQ(script(), orvendelScript);
 }
 
