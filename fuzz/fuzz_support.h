@@ -65,7 +65,7 @@ inline std::string makeSandboxHome(const char* name) {
     ovtest::startIn(before);
     // Should a check's report ever need a window (an assertion box), it is
     // drawn offscreen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv(ovtest::kQtPlatformVariable, ovtest::kHeadlessQtPlatform, 1);
     return sandbox->home();
 }
 
