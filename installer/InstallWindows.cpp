@@ -222,31 +222,6 @@ int installerMain(int argc, char** argv) {
     setReportSource(sourceName, 859);
     PVOID defaultDirectory = argc > 1 ? argv[1] : nullptr;
 
-    HAB hab = WinInitialize(0);
-    HMQ hmq = NULLHANDLE;
-    if (hab != NULLHANDLE) {
-        hmq = WinCreateMsgQueue(hab, 0);
-        if (hmq == NULLHANDLE) {
-            reportAssertion(70, sourceName);
-            return 1;
-        }
-    }
-    if (!WinRegisterClass(hab, "Install", installMainProc, CS_SIZEREDRAW, 0)) {
-        reportAssertion(76, sourceName);
-        return 1;
-    }
-    HWND hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_MAIN, defaultDirectory);
-    if (hwndFrame == NULLHANDLE) {
-        reportAssertion(83, sourceName);
-        return 1;
-    }
-
-    QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-        WinDispatchMsg(hab, &qmsg);
-
-    WinDestroyWindow(hwndFrame);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    return 0;
+    return runMainWindow("Install", installMainProc, DLG_MAIN, defaultDirectory, sourceName,
+                         MAINWINDOWLINES{70, 76, 83});
 }

@@ -1,7 +1,8 @@
 // The notifier's entry point: registers the main window's class, loads
-// dialog 1 with the database path and runs the message loop. Asked for its
-// usage or version instead, it answers on standard output and ends before
-// it touches the window system, so that works without a display.
+// dialog 1 with the database path and runs the message loop (runMainWindow,
+// os2report.h). Asked for its usage or version instead, it answers on
+// standard output and ends before it touches the window system, so that
+// works without a display.
 
 #include "Startup.h"
 
@@ -41,31 +42,6 @@ int notifierMain(int argc, char** argv) {
     if (argc >= 2 && ovversion::answerHelpOrVersion(argv[1], "OVNotify", usageText, &status)) return status;
     setReportSource(REPORT_SOURCE, 1251);
 
-    HAB hab = WinInitialize(0);
-    HMQ hmq = NULLHANDLE;
-    if (hab != NULLHANDLE) {
-        hmq = WinCreateMsgQueue(hab, 0);
-        if (hmq == NULLHANDLE) {
-            reportAssertion(91, REPORT_SOURCE);
-            return 1;
-        }
-    }
-    if (!WinRegisterClass(hab, "OVNotify", mainWindowProc, CS_SIZEREDRAW, 0)) {
-        reportAssertion(97, REPORT_SOURCE);
-        return 1;
-    }
     PVOID path = argc >= 2 ? argv[1] : nullptr;
-    HWND hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_MAIN, path);
-    if (hwndFrame == NULLHANDLE) {
-        reportAssertion(104, REPORT_SOURCE);
-        return 1;
-    }
-    QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-        WinDispatchMsg(hab, &qmsg);
-
-    WinDestroyWindow(hwndFrame);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    return 0;
+    return runMainWindow("OVNotify", mainWindowProc, DLG_MAIN, path, REPORT_SOURCE, MAINWINDOWLINES{91, 97, 104});
 }

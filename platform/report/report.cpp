@@ -1,5 +1,6 @@
-// The suite's two reporting helpers: the assertion report and the message
-// box whose text comes from the program's string table.
+// The helpers the suite's programs share: the assertion report, the
+// message box whose text comes from the program's string table, and the run
+// of a program's main window.
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,4 +40,35 @@ ULONG stringMessageBox(HWND hwndParent, HWND hwndOwner, ULONG idString, PCSZ psz
         text[0] = '\0';
     }
     return WinMessageBox(hwndParent, hwndOwner, text, pszTitle, idString, flStyle);
+}
+
+int runMainWindow(PCSZ pszClassName, PFNWP pfnClientProc, ULONG idDialog, PVOID pCreateParams, PCSZ sourceName,
+                  MAINWINDOWLINES lines) {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = NULLHANDLE;
+    if (hab != NULLHANDLE) {
+        hmq = WinCreateMsgQueue(hab, 0);
+        if (hmq == NULLHANDLE) {
+            reportAssertion(lines.queue, sourceName);
+            return 1;
+        }
+    }
+    if (!WinRegisterClass(hab, pszClassName, pfnClientProc, CS_SIZEREDRAW, 0)) {
+        reportAssertion(lines.registration, sourceName);
+        return 1;
+    }
+    HWND hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, idDialog, pCreateParams);
+    if (hwndFrame == NULLHANDLE) {
+        reportAssertion(lines.frame, sourceName);
+        return 1;
+    }
+
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &qmsg);
+
+    WinDestroyWindow(hwndFrame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
 }
