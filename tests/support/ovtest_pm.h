@@ -50,24 +50,6 @@ HMQ startMessageQueue(Screen screen = Screen::Headless);
 // nothing of one test reaches the next.
 void closeAllWindows();
 
-// The fixture of tests that make windows: a fresh home (HomeTest: the
-// drive state and the profile start anew), the window system and its
-// message queue started (headless), and after the test no message box
-// responder, no window and no message left.
-class WindowTest : public HomeTest {
-  protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // Answers every message box from now on with the id (the layer's
-    // responder seam) and keeps what each showed in boxes.
-    void answerBoxesWith(ULONG id);
-
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
-    std::vector<Os2MessageBoxRecord> boxes;
-};
-
 // Message sequences --------------------------------------------------------------
 
 // One message as a window procedure got it.
@@ -138,6 +120,39 @@ inline testing::AssertionResult sequenceIs(const MessageLog& log, const std::vec
 
 // The name of a message ("WM_CONTROL"; "WM_USER+3"; "0x0e05").
 std::string messageName(ULONG msg);
+
+// The fixture ----------------------------------------------------------------
+
+// The fixture of tests that make windows: a fresh home (HomeTest: the
+// drive state and the profile start anew), the window system and its
+// message queue started (headless), and after the test no message box
+// responder, no window and no message left.
+class WindowTest : public HomeTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Answers every message box from now on with the id (the layer's
+    // responder seam) and keeps what each showed in boxes.
+    void answerBoxesWith(ULONG id);
+
+    // Loads the dialog template, a frame whose CLIENT is of the class
+    // recordingClientClass, and gives the client, which records every
+    // message it gets in clientLog (cleared here) and leaves each to
+    // WinDefWindowProc.
+    HWND loadRecordingClient(ULONG idDialog);
+
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    std::vector<Os2MessageBoxRecord> boxes;
+
+  public:
+    static MessageLog clientLog;
+};
+
+// The class of the clients that loadRecordingClient loads, as a test's
+// resource script names it.
+inline constexpr const char* recordingClientClass = "RecordingTestClient";
 
 }  // namespace ovtest
 

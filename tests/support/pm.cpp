@@ -50,6 +50,26 @@ void WindowTest::SetUp() {
     hmq = startMessageQueue();
 }
 
+MessageLog WindowTest::clientLog;
+
+namespace {
+
+MRESULT recordingClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    WindowTest::clientLog.record(hwnd, msg, mp1, mp2);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+HWND WindowTest::loadRecordingClient(ULONG idDialog) {
+    EXPECT_TRUE(WinRegisterClass(hab, recordingClientClass, recordingClientProc, 0, 0));
+    HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, idDialog, nullptr);
+    HWND client = WinWindowFromID(frame, FID_CLIENT);
+    EXPECT_NE(client, NULLHANDLE) << "dialog " << idDialog << " made no client";
+    clientLog.clear();
+    return client;
+}
+
 void WindowTest::answerBoxesWith(ULONG id) {
     os2SetMessageBoxResponder([this, id](const Os2MessageBoxRecord& box) {
         boxes.push_back(box);

@@ -27,26 +27,13 @@ namespace {
 using ovtest::NotificationServer;
 using Kind = NotificationServer::Kind;
 
-// What the window was told.
-ovtest::MessageLog told;
-
-MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    told.record(hwnd, msg, mp1, mp2);
-    if (msg == WM_NOTIFICATION) return 0;
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 class NotificationTest : public ovtest::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab, "NotifyTestClient", clientProc, 0, 0));
-        frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, 1, nullptr);
-        ASSERT_NE(frame, NULLHANDLE);
-        client = WinWindowFromID(frame, FID_CLIENT);
+        client = loadRecordingClient(1);
         icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 1);
         ASSERT_NE(icon, NULLHANDLE);
-        told.clear();
     }
 
     NOTIFYINFO request(USHORT id, PCSZ summary, PCSZ body) const {
@@ -70,7 +57,7 @@ class NotificationTest : public ovtest::WindowTest {
     // What the window was told of the request with the id.
     static std::vector<ovtest::Message> toldAbout(USHORT id) {
         std::vector<ovtest::Message> about;
-        for (const ovtest::Message& m : told.messages())
+        for (const ovtest::Message& m : clientLog.messages())
             if (m.msg == WM_NOTIFICATION && SHORT1FROMMP(m.mp1) == id) about.push_back(m);
         return about;
     }
@@ -85,7 +72,7 @@ class NotificationTest : public ovtest::WindowTest {
             timeoutMs);
     }
 
-    HWND frame = NULLHANDLE, client = NULLHANDLE;
+    HWND client = NULLHANDLE;  // records what it is told (clientLog)
     HPOINTER icon = NULLHANDLE;
 };
 
@@ -213,7 +200,7 @@ TEST_F(NotificationTest, WithoutAServerTheCallSaysSoAtOnce) {
     ASSERT_TRUE(bus.running()) << bus.problem();
     EXPECT_EQ(WinShowNotification(&info), static_cast<ULONG>(NTFERR_NO_SERVER));
     os2RunLoopFor(200);
-    EXPECT_SEQUENCE(told, {});
+    EXPECT_SEQUENCE(clientLog, {});
 }
 
 TEST_F(NotificationTest, AServerThatCannotBeStartedIsToldAsFailed) {
@@ -226,7 +213,7 @@ TEST_F(NotificationTest, AServerThatCannotBeStartedIsToldAsFailed) {
     ASSERT_EQ(WinShowNotification(&info), 0u);
     EXPECT_TRUE(toldOf(5, NN_FAILED)) << "the window was not told";
     os2RunLoopFor(300);
-    EXPECT_SEQUENCE(told, {tellsOf(5, NN_FAILED)});
+    EXPECT_SEQUENCE(clientLog, {tellsOf(5, NN_FAILED)});
 }
 
 TEST_F(NotificationTest, IncompleteRequestsAreRefused) {

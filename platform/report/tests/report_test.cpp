@@ -13,19 +13,12 @@
 
 namespace {
 
-MRESULT ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 // A window to own the boxes.
 class ReportTest : public ovtest::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab, "ReportTestClient", ownerProc, 0, 0));
-        HWND frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, DLG_OWNER, nullptr);
-        owner = WinWindowFromID(frame, FID_CLIENT);
-        ASSERT_NE(owner, NULLHANDLE);
+        owner = loadRecordingClient(DLG_OWNER);
     }
     HWND owner = NULLHANDLE;
 };

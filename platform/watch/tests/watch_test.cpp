@@ -26,14 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const ULONG kWatch = 42;
-ovtest::MessageLog told;  // what the window got
-
-MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    told.record(hwnd, msg, mp1, mp2);
-    if (msg == WM_FILECHANGED) return 0;
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 // A safe writer's replacement: a new file beside it, renamed over it.
 void replace(const std::string& path, const std::string& bytes) {
     ovtest::writeFile(path + ".new", bytes);
@@ -52,10 +44,7 @@ class FileWatchTest : public ovtest::WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        ASSERT_TRUE(WinRegisterClass(hab, "WatchTestClient", clientProc, 0, 0));
-        frame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, 1, nullptr);
-        ASSERT_NE(frame, NULLHANDLE);
-        client = WinWindowFromID(frame, FID_CLIENT);
+        client = loadRecordingClient(1);
         file = below("lists/people.ov");
         put("lists/people.ov", "first");
     }
@@ -70,17 +59,17 @@ class FileWatchTest : public ovtest::WindowTest {
     // the wait is for the first message and a second and a half more; when
     // nothing is, two and a half seconds.
     const ovtest::MessageLog& toldAfter(const std::function<void()>& change, bool expected = true) {
-        told.clear();
+        clientLog.clear();
         change();
-        if (expected) os2RunLoopUntil([] { return told.got(WM_FILECHANGED); }, 20000);
+        if (expected) os2RunLoopUntil([] { return clientLog.got(WM_FILECHANGED); }, 20000);
         os2RunLoopFor(expected ? 1500 : 2500);
-        return told;
+        return clientLog;
     }
 
     // The window told once that its file changed.
     std::vector<ovtest::Expected> once() const { return {{WM_FILECHANGED, MPFROMLONG(kWatch), MPVOID, client}}; }
 
-    HWND frame = NULLHANDLE, client = NULLHANDLE;
+    HWND client = NULLHANDLE;  // records what it is told (clientLog)
     std::string file;
 };
 
