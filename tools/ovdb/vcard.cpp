@@ -1,6 +1,6 @@
 // A small, strict reader of the birthdays in vCard files: vCard 2.1, 3.0
 // (RFC 2426 on the line format of RFC 2425) and 4.0 (RFC 6350). Of each
-// card it takes FN, or else N, and BDAY, and passes over every other
+// card it takes FN, or else N, BDAY and UID, and passes over every other
 // property without keeping it, so a file full of photos costs no memory.
 //
 // Debian offers no suitable C++ vCard library that goes with Qt 6 (KDE's
@@ -285,6 +285,7 @@ struct Card {
     bool inBase64 = false;  // the lines of a vCard 2.1 BASE64 value follow
     bool hasFn = false, hasN = false, hasBday = false;
     Property fn, n, bday;
+    std::string uid;
     long fnPreference = 0;
 };
 
@@ -477,6 +478,7 @@ bool cardBirthday(const Property& p, ParsedDate* date, std::string* problem) {
 Contact finishCard(const Card& card) {
     Contact contact;
     contact.line = card.line;
+    contact.uid = card.uid;
     std::string nameProblem, dateProblem;
     contact.name = cardName(card, &nameProblem);
     if (!card.problem.empty()) {
@@ -526,7 +528,7 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
         if (!named && depth == 0) return fail("text outside a vCard");
         const bool wanted =
             named && (name == "BEGIN" || name == "END" ||
-                      (depth == 1 && (name == "VERSION" || name == "FN" || name == "N" || name == "BDAY")));
+                      (depth == 1 && (name == "VERSION" || name == "FN" || name == "N" || name == "BDAY" || name == "UID")));
         if (wanted) parseHead(head, &property);
         const std::string encoding = wanted                               ? property.encoding()
                                      : mentions(head, "QUOTED-PRINTABLE") ? "QUOTED-PRINTABLE"
@@ -576,6 +578,8 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
         } else if (name == "BDAY" && !card.hasBday) {
             card.bday = property;
             card.hasBday = true;
+        } else if (name == "UID" && card.uid.empty() && !property.tooLong) {
+            card.uid = trim(property.value);
         }
     }
     if (in.failed()) {
