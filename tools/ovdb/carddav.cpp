@@ -253,6 +253,8 @@ class CardDavClient {
         now->location = book;
         bool listed = false;
         std::string token = sameBook ? last.token : "";
+        // A server that had no sync tokens last time is not asked again.
+        const bool tokens = !(sameBook && last.token.empty() && !last.ctag.empty());
         if (!token.empty()) {
             etags = lastEtags;
             const SyncAnswer answer = syncCollection(book, &token, &etags, error);
@@ -260,7 +262,7 @@ class CardDavClient {
             listed = answer == SyncAnswer::Done;
             if (!listed) token.clear();
         }
-        if (!listed) {
+        if (!listed && tokens) {
             etags.clear();
             const SyncAnswer answer = syncCollection(book, &token, &etags, error);
             if (answer == SyncAnswer::Failed) return false;

@@ -29,6 +29,25 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Whether the text starts as a vCard does (after a byte order mark and
+// blank lines).
+bool startsAsVcard(std::string text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return false;
+    std::string head = text.substr(start, 11);
+    for (char& c : head) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return head == "BEGIN:VCARD";
+}
+
+// Why a text that does not end with END:VCARD cannot be read.
+std::string whyUnreadable(const std::string& head, bool empty) {
+    if (empty) return "it is empty";
+    return startsAsVcard(head) ? "it is cut off before its last END:VCARD" : "it is no vCard";
+}
+
 // A file's version: it changes whenever the file is written or replaced.
 std::string signature(const struct stat& st) {
     return std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
@@ -110,8 +129,7 @@ bool endsWithEndVcard(const char* text, size_t size) {
 bool resourceContacts(const std::string& resource, const std::string& etag, const std::string& where,
                       const std::string& text, std::vector<SourceContact>* contacts, std::string* error) {
     if (!endsWithEndVcard(text.data(), text.size())) {
-        *error = text.find_first_not_of(" \t\r\n") == std::string::npos ? "it is empty"
-                                                                        : "it is cut off before its END:VCARD";
+        *error = whyUnreadable(text.substr(0, 256), text.find_first_not_of(" \t\r\n") == std::string::npos);
         return false;
     }
     ByteSource in(text.data(), text.size());
@@ -236,9 +254,11 @@ bool fetchFile(const std::string& file, const SyncState& last, SourceListing* no
     // The file is read as it streams by; only its end is looked at first.
     const std::string tail = fileTail(fd, st.st_size, 256);
     if (!endsWithEndVcard(tail.data(), tail.size())) {
+        std::string head(256, '\0');
+        const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+        head.resize(got > 0 ? static_cast<size_t>(got) : 0);
         ::close(fd);
-        *error = file + ": " +
-                 (st.st_size == 0 ? std::string("the file is empty") : "the file is cut off before its last END:VCARD");
+        *error = file + ": " + whyUnreadable(head, tail.find_first_not_of(" \t\r\n") == std::string::npos);
         return false;
     }
     ByteSource in(fd);
