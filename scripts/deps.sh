@@ -12,6 +12,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
   libical-dev  # ovdb writes and checks iCalendar files with libical
+  libcurl4-openssl-dev libxml2-dev  # ovdb sync talks to CardDAV servers through libcurl and libxml2
   libasound2-dev  # the sound module keeps the ALSA library's complaints off the terminal
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
@@ -55,6 +56,9 @@ test_packages=(
   man-db groff-base
   # the package tests' checks of the Debian package
   lintian
+  # ovdb sync's CardDAV server (Radicale, with a certificate made by openssl),
+  # systemd-analyze that checks its timer units, curl for its benchmark
+  radicale openssl systemd curl
 )
 
 case "${1:-}" in

@@ -7,8 +7,9 @@
 //
 // The service's command line holds the database, the source and the
 // options as written in systemd's own syntax: each argument in double
-// quotes, with \\ and \" escaped and % and $ doubled, so no specifier or
-// variable is expanded in them. A password never goes into a unit: a timer
+// quotes, with \\ and \" escaped and % and $ doubled (the program's $ not:
+// its name takes no variables), so no specifier or variable is expanded in
+// them. A password never goes into a unit: a timer
 // takes it from ~/.netrc or from the --password-command it was given.
 
 #include <fcntl.h>
@@ -37,8 +38,10 @@ std::string unitFolder() {
     return os2ConfigHome() + "/systemd/user";
 }
 
-// An argument of ExecStart, quoted; false when a unit cannot hold it.
-bool unitArgument(const std::string& text, std::string* out, std::string* error) {
+// An argument of ExecStart, quoted; false when a unit cannot hold it. The
+// program's own name takes no variables, and systemd refuses one with a
+// quote or a backslash.
+bool unitArgument(const std::string& text, bool program, std::string* out, std::string* error) {
     if (!os2cp437::isValidUtf8(text.data(), text.size())) {
         *error = escapeText(text) + ": not UTF-8 text, which a systemd unit cannot hold";
         return false;
@@ -49,8 +52,12 @@ bool unitArgument(const std::string& text, std::string* out, std::string* error)
             *error = escapeText(text) + ": a control character, which a systemd unit cannot hold";
             return false;
         }
+        if (program && (c == '\\' || c == '"' || c == '\'')) {
+            *error = escapeText(text) + ": systemd runs no program whose name holds a quote or a backslash";
+            return false;
+        }
         if (c == '\\' || c == '"') quoted += '\\';
-        if (c == '%' || c == '$') quoted += static_cast<char>(c);
+        if (c == '%' || (c == '$' && !program)) quoted += static_cast<char>(c);
         quoted += static_cast<char>(c);
     }
     *out += quoted + "\"";
@@ -142,7 +149,7 @@ bool writeSyncTimer(const std::string& program, const std::string& database, con
     words.insert(words.end(), options.begin(), options.end());
     for (const std::string& word : words) {
         if (!command.empty()) command += ' ';
-        if (!unitArgument(word, &command, error)) return false;
+        if (!unitArgument(word, command.empty(), &command, error)) return false;
     }
     const std::string name = syncTimerName(database, source);
     const std::string what = unitText(database) + " from " + unitText(source);
