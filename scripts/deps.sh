@@ -56,9 +56,11 @@ test_packages=(
   man-db groff-base
   # the package tests' checks of the Debian package
   lintian
-  # ovdb sync's CardDAV server (Radicale, with a certificate made by openssl),
-  # systemd-analyze that checks its timer units, curl for its benchmark
-  radicale openssl systemd curl
+  # ovdb sync's CardDAV server, Radicale, which the tests start themselves
+  # (python3-radicale: the server without the radicale package's system
+  # service), with a certificate made by openssl; systemd-analyze, which
+  # checks sync's timer units; curl, which the sync benchmark measures against
+  python3-radicale openssl systemd curl
 )
 
 case "${1:-}" in
