@@ -134,9 +134,9 @@ struct SourceListing {
     std::string location, token, ctag;
 };
 
-// The contacts of one vCard resource (a CardDAV card, a .vcf file). False
-// with the problem when it is no vCard, holds none, or is cut off before
-// its END:VCARD.
+// The contacts of one vCard resource (a CardDAV card, a .vcf file), added
+// to contacts. False with the problem, and contacts as they were, when it is
+// no vCard, holds none, or is cut off before its END:VCARD.
 bool resourceContacts(const std::string& resource, const std::string& etag, const std::string& where,
                       const std::string& text, std::vector<SourceContact>* contacts, std::string* error);
 

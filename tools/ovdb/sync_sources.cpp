@@ -141,7 +141,10 @@ bool resourceContacts(const std::string& resource, const std::string& etag, cons
             return true;
         },
         error);
-    if (!read) return false;
+    if (!read) {
+        contacts->resize(before);
+        return false;
+    }
     if (contacts->size() == before) {
         *error = "it holds no vCard";
         return false;

@@ -268,6 +268,16 @@ TEST_F(Sync, NeverBringsTheDatabasePastItsSize) {
     EXPECT_EQ(database.records.size(), static_cast<size_t>(MAX_BIRTHDAYS));
 }
 
+TEST_F(Sync, ACardThatCannotBeReadAddsNoContacts) {
+    // The first card reads well, the text after it is no vCard.
+    const std::string text = card("ada", "Ada Example", "1990-05-21") + "garbage\r\n" + card("ben", "Ben", "--0101");
+    std::vector<ovdb::SourceContact> contacts(1);
+    std::string error;
+    EXPECT_FALSE(ovdb::resourceContacts("r.vcf", "1", "r.vcf", text, &contacts, &error));
+    EXPECT_EQ(error, "line 7: text outside a vCard");
+    EXPECT_EQ(contacts.size(), 1u);
+}
+
 TEST_F(Sync, StateFilesReadBackAsWritten) {
     ovdb::SyncState state;
     state.database = "/home/ada/my birthdays.ov";
