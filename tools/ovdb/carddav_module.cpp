@@ -27,6 +27,9 @@ const char DAV_NS[] = "DAV:";
 const char CARDDAV_NS[] = "urn:ietf:params:xml:ns:carddav";
 const char CALENDARSERVER_NS[] = "http://calendarserver.org/ns/";
 
+// A whole request may take this many times the time-out.
+const long WHOLE_REQUEST = 10;
+
 // Overwrites a secret before its memory goes back.
 void wipe(std::string& secret) {
     volatile char* p = secret.data();
@@ -98,12 +101,13 @@ class CurlSession : public Session {
         curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(curl_, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
         curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-        // Time-outs: to connect, and for a stalled answer (less than a byte
-        // a second for that long); an answer that keeps coming ends at the
-        // size limit.
+        // Time-outs: to connect, for a stalled answer (less than a byte a
+        // second for that long), and for a whole request, ten times as long,
+        // so that a server that trickles its answer ends too.
         curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings_.timeoutSeconds);
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, settings_.timeoutSeconds);
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, WHOLE_REQUEST * settings_.timeoutSeconds);
         curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxResponseBytes));
         // Certificates are checked against the system's store (libcurl's
         // default); a certificate of the user's own comes on top of it.
@@ -188,8 +192,14 @@ class CurlSession : public Session {
     std::string describe(CURLcode code) const {
         const std::string detail = errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code);
         switch (code) {
-            case CURLE_OPERATION_TIMEDOUT:
+            case CURLE_OPERATION_TIMEDOUT: {
+                double seconds = 0;
+                curl_easy_getinfo(curl_, CURLINFO_TOTAL_TIME, &seconds);
+                if (seconds >= static_cast<double>(WHOLE_REQUEST * settings_.timeoutSeconds))
+                    return "no whole answer within " + std::to_string(WHOLE_REQUEST * settings_.timeoutSeconds) +
+                           " seconds (" + detail + ")";
                 return "no answer within " + std::to_string(settings_.timeoutSeconds) + " seconds (" + detail + ")";
+            }
             case CURLE_COULDNT_RESOLVE_HOST:
                 return "cannot find the server (" + detail + ")";
             case CURLE_COULDNT_CONNECT:

@@ -59,7 +59,7 @@ const char syncUsageText[] =
     "  --ca-file CERT      trusts the certificate CERT (PEM) besides the system's:\n"
     "                      for a server with a certificate of its own\n"
     "  --timeout SECONDS   gives up on a server that does not answer for this long\n"
-    "                      (default 60)\n"
+    "                      (default 60), or whose answer takes ten times as long\n"
     "  --every INTERVAL    syncs now and then installs a systemd user timer that\n"
     "                      syncs a minute after each login and every INTERVAL\n"
     "                      (such as 30min, 1h, 1d); 'journalctl --user -u\n"
