@@ -123,10 +123,20 @@ bool RadicaleServer::start(const std::string& folder, bool tls) {
         error_ = "cannot start radicale";
         return false;
     }
-    const bool up = ovtest::waitFor([&] { return accepts(port_) || exited(pid_); }, START_DEADLINE_MS);
-    if (up && accepts(port_)) return true;
+    // Up when it accepts connections and still runs (not some other
+    // program that took the port meanwhile).
+    bool gone = false;
+    ovtest::waitFor(
+        [&] {
+            gone = gone || exited(pid_);
+            return gone || accepts(port_);
+        },
+        START_DEADLINE_MS);
+    if (!gone && !exited(pid_)) {
+        if (accepts(port_)) return true;
+        ovtest::endProgram(pid_, true);
+    }
     error_ = "radicale did not start: " + ovtest::readFile(folder + "/radicale.log.err");
-    ovtest::endProgram(pid_, true);
     pid_ = -1;
     return true;  // another port may do
 }
