@@ -20,6 +20,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -198,6 +199,7 @@ class CardDavClient {
             return false;
         }
         host_ = parts.host;
+        origin_ = origin(url);
         user_ = !options_.user.empty() ? options_.user : parts.user;
         if (!options_.passwordCommand.empty()) {
             if (!runPasswordCommand(options_.passwordCommand, &password_, error)) return false;
@@ -299,15 +301,45 @@ class CardDavClient {
   private:
     std::string shown(const std::string& url) const { return m_.withoutUser(url); }
 
+    // The scheme, host and port of a URL; empty when it has none.
+    std::string origin(const std::string& url) const {
+        dav::UrlParts parts;
+        std::string ignored;
+        if (!m_.splitUrl(url, &parts, &ignored)) return "";
+        std::string host = parts.host;
+        for (char& c : host)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const long port = parts.port != 0 ? parts.port : parts.scheme == "https" ? 443 : 80;
+        return parts.scheme + "://" + host + ":" + std::to_string(port);
+    }
+
+    // Sends a request to the server the user named, and to no other: the
+    // password given for it goes nowhere else, whatever an answer or a
+    // redirect points to.
+    bool ask(const char* method, const std::string& url, const char* depth, const std::string& body,
+             dav::Response* response, std::string* error) {
+        if (origin(url) != origin_) {
+            *error = shown(url) + ": the server sends ovdb to another server; give its URL as SOURCE if you trust it";
+            return false;
+        }
+        std::string problem;
+        if (!session_->request(method, url, depth, body, response, &problem)) {
+            *error = shown(url) + ": " + problem;
+            return false;
+        }
+        if (!response->url.empty() && origin(response->url) != origin_) {
+            *error = shown(url) + ": the server redirects ovdb to another server (" + shown(response->url) +
+                     "); give that URL as SOURCE if you trust it";
+            return false;
+        }
+        return true;
+    }
+
     // Sends a request; answers the server's question for a password once.
     bool send(const char* method, const std::string& url, const char* depth, const std::string& body,
               dav::Response* response, std::string* error) {
         for (;;) {
-            std::string problem;
-            if (!session_->request(method, url, depth, body, response, &problem)) {
-                *error = shown(url) + ": " + problem;
-                return false;
-            }
+            if (!ask(method, url, depth, body, response, error)) return false;
             if (response->status != 401) return true;
             const std::string refused = shown(url) + ": the server did not accept the user name and password (" +
                                         statusText(response->status) + ")";
@@ -511,13 +543,12 @@ class CardDavClient {
             }
             dav::Response response;
             std::string problem;
-            if (!session_->request("REPORT", book, "1", multigetBody(hrefs), &response, &problem)) {
+            if (!ask("REPORT", book, "1", multigetBody(hrefs), &response, error)) {
                 if (response.tooLarge && count > 1) {
                     batch = count / 2;
                     continue;
                 }
-                *error = shown(book) + ": " + problem +
-                         (response.tooLarge ? " (one card: " + lastSegment(m_, urls[first]) + ")" : "");
+                if (response.tooLarge) *error += " (one card: " + lastSegment(m_, urls[first]) + ")";
                 return false;
             }
             if (response.status != 207) {
@@ -559,7 +590,7 @@ class CardDavClient {
     const dav::Module& m_;
     const SyncOptions& options_;
     dav::Session* session_ = nullptr;
-    std::string host_, user_, password_;
+    std::string host_, origin_, user_, password_;
     bool explicitPassword_ = false;             // from --password-command
     bool asked_ = false;                        // asked on the terminal
     std::map<std::string, std::string> hrefs_;  // each member's URL: its href as the server wrote it

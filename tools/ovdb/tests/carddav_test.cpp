@@ -136,6 +136,7 @@ TEST_F(CardDav, AFailureLeavesEverythingAsItWasAndLosesNothing) {
     const std::string stateName = stateFile(book);
     const std::string state = readFile(stateName);
     writeFile(path("wrong-password"), "not the password\n");
+    writeFile(path("password"), std::string(RadicaleServer::PASSWORD) + "\n");
     const struct {
         const char* what;
         std::string mode, netrc, passwordCommand;
@@ -152,6 +153,9 @@ TEST_F(CardDav, AFailureLeavesEverythingAsItWasAndLosesNothing) {
         {"a password command that fails", "pass", "", "exit 3", 60, "the password command failed (exit status 3)"},
         {"an error of the server", "status 500", netrc(RadicaleServer::PASSWORD), "", 60,
          "the server answered 500 Internal Server Error to REPORT"},
+        {"a redirect to another server", "redirect " + server->book(), "", "cat " + path("password"), 60,
+         book + ": the server redirects ovdb to another server (" + server->book() +
+             "); give that URL as SOURCE if you trust it"},
         {"an answer cut off", "cut", netrc(RadicaleServer::PASSWORD), "", 60, "the answer was cut off ("},
         {"an answer that never ends", "flood", netrc(RadicaleServer::PASSWORD), "", 60,
          "the answer is larger than 16 MiB"},

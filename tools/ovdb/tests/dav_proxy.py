@@ -14,6 +14,7 @@ instead comes from FOLDER/mode, read at each request:
                          the full Content-Length and close the connection
     flood                answer 207 with a body that never ends
     status N             answer with status N and no body
+    redirect URL         answer 301 with URL as its Location
     slow N               wait N seconds, then forward
     no-sync-collection   answer 501 to a sync-collection REPORT, forward the rest
 """
@@ -72,6 +73,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(what[1]))
         if what and what[0] == "status":
             self.send_response(int(what[1]))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if what and what[0] == "redirect":
+            self.send_response(301)
+            self.send_header("Location", what[1])
             self.send_header("Content-Length", "0")
             self.end_headers()
             return

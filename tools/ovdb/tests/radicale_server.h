@@ -74,9 +74,9 @@ class DavProxy {
     std::string url(const std::string& path = "") const;
     // What it does with the requests from now on: "pass" (forward),
     // "cut" (send half of the answer's body, then close), "flood" (a
-    // multistatus that never ends), "status 500" (that status), "slow N"
-    // (forward after N seconds), "no-sync-collection" (forward, but answer
-    // 501 to sync-collection).
+    // multistatus that never ends), "status 500" (that status), "redirect
+    // URL" (301 to URL), "slow N" (forward after N seconds),
+    // "no-sync-collection" (forward, but answer 501 to sync-collection).
     void mode(const std::string& mode);
     // The requests since the last call, one a line: the method, the Depth,
     // and the body's report or propfind kind with the hrefs it names, as
