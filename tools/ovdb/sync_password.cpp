@@ -106,7 +106,6 @@ bool askOnTerminal(const std::string& prompt, bool echo, std::string* answer) {
         ::close(fd);
         return false;
     }
-    ssize_t ignored = ::write(fd, prompt.data(), prompt.size());
     struct sigaction restore {
     }, oldInt{}, oldTerm{}, oldHup{};
     if (!echo) {
@@ -121,6 +120,9 @@ bool askOnTerminal(const std::string& prompt, bool echo, std::string* answer) {
         quiet.c_lflag |= ECHONL;
         ::tcsetattr(fd, TCSAFLUSH, &quiet);
     }
+    // The question comes once echo is off: an answer typed as soon as it
+    // shows is neither echoed nor flushed away.
+    ssize_t ignored = ::write(fd, prompt.data(), prompt.size());
     std::string line;
     line.reserve(1024);  // no copies of a part of the answer left behind as it grows
     char c = 0;
