@@ -185,17 +185,19 @@ class CardDavClient {
         dav::UrlParts parts;
         if (!m_.splitUrl(url, &parts, error)) return false;
         if (parts.scheme != "https" && parts.scheme != "http") {
-            *error = "ovdb speaks to CardDAV servers over https:// (or http:// on this machine), not " + parts.scheme;
+            *error = shown(url) + ": ovdb speaks to CardDAV servers over https:// (or http:// on this machine), not " +
+                     parts.scheme;
             return false;
         }
         if (parts.hasPassword) {
-            *error = "the URL holds a password; ovdb takes it from ~/.netrc, --password-command or the terminal";
+            *error = shown(url) +
+                     ": the URL holds a password; ovdb takes it from ~/.netrc, --password-command or the terminal";
             return false;
         }
         if (parts.scheme == "http" && !isLocalHost(parts.host)) {
-            *error =
-                "plain http:// sends the password unprotected; ovdb uses it only with a server on this "
-                "machine: use https://";
+            *error = shown(url) +
+                     ": plain http:// sends the password unprotected; ovdb uses it only with a server on this "
+                     "machine: use https://";
             return false;
         }
         host_ = parts.host;

@@ -200,10 +200,12 @@ TEST_F(CardDav, RefusesUrlsThatWouldGiveThePasswordAway) {
         std::string url, said;
     } cases[] = {
         {"http://dav.example.org/ada/contacts/",
-         "plain http:// sends the password unprotected; ovdb uses it only with a server on this machine: use "
-         "https://"},
+         "http://dav.example.org/ada/contacts/: plain http:// sends the password unprotected; ovdb uses it only "
+         "with a server on this machine: use https://"},
+        // (The password is not repeated.)
         {"https://ada:secret@dav.example.org/ada/contacts/",
-         "the URL holds a password; ovdb takes it from ~/.netrc, --password-command or the terminal"},
+         "https://dav.example.org/ada/contacts/: the URL holds a password; ovdb takes it from ~/.netrc, "
+         "--password-command or the terminal"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sync(c.url), "error: " + c.said + "\n");
