@@ -321,7 +321,8 @@ class CardDavClient {
     bool ask(const char* method, const std::string& url, const char* depth, const std::string& body,
              dav::Response* response, std::string* error) {
         if (origin(url) != origin_) {
-            *error = shown(url) + ": the server sends ovdb to another server; give its URL as SOURCE if you trust it";
+            *error = "the server sends ovdb on to another server (" + shown(url) +
+                     "); give that URL as SOURCE if you trust it";
             return false;
         }
         std::string problem;
