@@ -56,6 +56,8 @@ test_packages=(
   man-db groff-base
   # the package tests' checks of the Debian package
   lintian
+  # calendar programs that the calendar export is imported into
+  khal calcurse
   # ovdb sync's CardDAV server, Radicale, which the tests start themselves
   # (python3-radicale: the server without the radicale package's system
   # service), with a certificate made by openssl; systemd-analyze, which

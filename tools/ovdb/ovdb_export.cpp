@@ -12,8 +12,14 @@
 //   own in iCalendar.
 // - RRULE:FREQ=YEARLY repeats it on the same day. Someone born on 29
 //   February has the day the notifier's list gives them: 29 February in a
-//   leap year and 1 March in a common year. That is the 60th day of every
-//   year, so their rule is FREQ=YEARLY;BYYEARDAY=60.
+//   leap year and 1 March in a common year. The one rule that says so,
+//   BYYEARDAY=60, is lost on calendar programs that read only the plainer
+//   parts of a rule (calcurse among them), so such a person gets two
+//   events, in the form that every calendar program reads: one on 29
+//   February (FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29, which has no day in a
+//   common year), and a copy on 1 March (FREQ=YEARLY) whose leap years, up
+//   to 100 years after the export, are EXDATE exceptions. The copy's UID
+//   ends in "-march".
 // - UID is made from the name and the birthday, so a calendar that imports
 //   a later export again updates the events instead of doubling them.
 // - TRANSP:TRANSPARENT, so a birthday does not make anyone busy.
@@ -44,33 +50,40 @@ namespace {
 
 // The libical functions the export calls, with the types its header gives
 // them.
-#define OVDB_LIBICAL_FUNCTIONS(F)     \
-    F(icalcomponent_new_vcalendar)    \
-    F(icalcomponent_new_vevent)       \
-    F(icalcomponent_add_property)     \
-    F(icalcomponent_add_component)    \
-    F(icalcomponent_as_ical_string_r) \
-    F(icalcomponent_isa)              \
-    F(icalcomponent_count_errors)     \
-    F(icalcomponent_count_components) \
-    F(icalcomponent_free)             \
-    F(icalproperty_new_version)       \
-    F(icalproperty_new_prodid)        \
-    F(icalproperty_new_calscale)      \
-    F(icalproperty_new_uid)           \
-    F(icalproperty_new_dtstamp)       \
-    F(icalproperty_new_dtstart)       \
-    F(icalproperty_new_dtend)         \
-    F(icalproperty_new_rrule)         \
-    F(icalproperty_new_summary)       \
-    F(icalproperty_new_description)   \
-    F(icalproperty_new_categories)    \
-    F(icalproperty_new_transp)        \
-    F(icalrecurrencetype_from_string) \
-    F(icaltime_from_timet_with_zone)  \
-    F(icaltimezone_get_utc_timezone)  \
-    F(icalparser_parse_string)        \
-    F(icalrestriction_check)          \
+#define OVDB_LIBICAL_FUNCTIONS(F)       \
+    F(icalcomponent_new_vcalendar)      \
+    F(icalcomponent_new_vevent)         \
+    F(icalcomponent_add_property)       \
+    F(icalcomponent_add_component)      \
+    F(icalcomponent_as_ical_string_r)   \
+    F(icalcomponent_isa)                \
+    F(icalcomponent_count_errors)       \
+    F(icalcomponent_count_components)   \
+    F(icalcomponent_free)               \
+    F(icalproperty_new_version)         \
+    F(icalproperty_new_prodid)          \
+    F(icalproperty_new_calscale)        \
+    F(icalproperty_new_uid)             \
+    F(icalproperty_new_dtstamp)         \
+    F(icalproperty_new_dtstart)         \
+    F(icalproperty_new_dtend)           \
+    F(icalproperty_new_rrule)           \
+    F(icalproperty_new_exdate)          \
+    F(icalcomponent_new_clone)          \
+    F(icalcomponent_set_uid)            \
+    F(icalcomponent_set_dtstart)        \
+    F(icalcomponent_set_dtend)          \
+    F(icalcomponent_get_first_property) \
+    F(icalproperty_set_rrule)           \
+    F(icalproperty_new_summary)         \
+    F(icalproperty_new_description)     \
+    F(icalproperty_new_categories)      \
+    F(icalproperty_new_transp)          \
+    F(icalrecurrencetype_from_string)   \
+    F(icaltime_from_timet_with_zone)    \
+    F(icaltimezone_get_utc_timezone)    \
+    F(icalparser_parse_string)          \
+    F(icalrestriction_check)            \
     F(icalmemory_free_buffer)
 
 struct Libical {
@@ -109,6 +122,11 @@ const int UNKNOWN_YEAR_START = 1900;
 // The Gregorian years that iCalendar writes with four digits.
 const int FIRST_GREGORIAN_YEAR = 1753;
 const int LAST_CALENDAR_YEAR = 9999;
+// How many years after the export the 1 March event of someone born on
+// 29 February lists its leap years as exceptions: a lifetime. (Programs
+// that expand rules only so far, such as khal to 2037, warn of the
+// exceptions past that when they import the calendar.)
+const int LEAP_YEARS_AHEAD = 100;
 
 // The name as the notifier's window shows it, as UTF-8 without control
 // characters.
@@ -166,13 +184,19 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
     ical->icalcomponent_add_property(calendar, ical->icalproperty_new_calscale("GREGORIAN"));
     const icaltimetype stamp = ical->icaltime_from_timet_with_zone(now, 0, ical->icaltimezone_get_utc_timezone());
     std::map<std::string, int> uids;
+    struct tm today {};
+    gmtime_r(&now, &today);
+    int events = 0;
     for (const BirthdayEntry& entry : list) {
         const bool leapDay = entry.month == 2 && entry.day == 29;
         const bool knownYear = entry.year >= FIRST_GREGORIAN_YEAR && entry.year <= LAST_CALENDAR_YEAR;
         const int year = knownYear ? entry.year : UNKNOWN_YEAR_START;
-        // The first day of the rule's days: 29 February or 1 March.
-        const DayNumber first = leapDay && !isGregorianLeapYear(year) ? dateToDayNumber(3, 1, year)
-                                                                      : dateToDayNumber(entry.month, entry.day, year);
+        // The first day of the rule's days: for 29 February, in the first
+        // leap year from the event's year on.
+        int firstYear = year;
+        while (leapDay && !isGregorianLeapYear(firstYear))
+            ++firstYear;
+        const DayNumber first = dateToDayNumber(entry.month, entry.day, firstYear);
         const icaltimetype start = dateOf(first);
         const icaltimetype end = dateOf(first + 1);
 
@@ -188,7 +212,7 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
         ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstart(start));
         ical->icalcomponent_add_property(event, ical->icalproperty_new_dtend(end));
         ical->icalcomponent_add_property(event, ical->icalproperty_new_rrule(ical->icalrecurrencetype_from_string(
-                                                    leapDay ? "FREQ=YEARLY;BYYEARDAY=60" : "FREQ=YEARLY")));
+                                                    leapDay ? "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29" : "FREQ=YEARLY")));
         ical->icalcomponent_add_property(event, ical->icalproperty_new_summary(shownName(entry).c_str()));
         if (entry.year != UNKNOWN_BIRTH_YEAR) {
             const std::string born = "Born " + formatBirthDate(entry.month, entry.day, entry.year);
@@ -197,6 +221,26 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
         ical->icalcomponent_add_property(event, ical->icalproperty_new_categories("Birthday"));
         ical->icalcomponent_add_property(event, ical->icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
         ical->icalcomponent_add_component(calendar, event);
+        ++events;
+        if (leapDay) {
+            // The copy on 1 March of the common years, from the first on
+            // or after the event's year.
+            const int commonYear = isGregorianLeapYear(year) ? year + 1 : year;
+            icalcomponent* march = ical->icalcomponent_new_clone(event);
+            ical->icalcomponent_set_uid(march,
+                                        (uid.substr(0, uid.find('@')) + "-march" + uid.substr(uid.find('@'))).c_str());
+            ical->icalcomponent_set_dtstart(march, dateOf(dateToDayNumber(3, 1, commonYear)));
+            ical->icalcomponent_set_dtend(march, dateOf(dateToDayNumber(3, 2, commonYear)));
+            ical->icalproperty_set_rrule(ical->icalcomponent_get_first_property(march, ICAL_RRULE_PROPERTY),
+                                         ical->icalrecurrencetype_from_string("FREQ=YEARLY"));
+            for (int y = commonYear + 1; y <= today.tm_year + 1900 + LEAP_YEARS_AHEAD; ++y) {
+                if (isGregorianLeapYear(y))
+                    ical->icalcomponent_add_property(march,
+                                                     ical->icalproperty_new_exdate(dateOf(dateToDayNumber(3, 1, y))));
+            }
+            ical->icalcomponent_add_component(calendar, march);
+            ++events;
+        }
     }
     char* written = ical->icalcomponent_as_ical_string_r(calendar);
     *text = written != nullptr ? written : "";
@@ -210,7 +254,7 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
     if (valid) {
         ical->icalrestriction_check(parsed);
         valid = ical->icalcomponent_count_errors(parsed) == 0 &&
-                ical->icalcomponent_count_components(parsed, ICAL_VEVENT_COMPONENT) == static_cast<int>(list.size());
+                ical->icalcomponent_count_components(parsed, ICAL_VEVENT_COMPONENT) == events;
     }
     if (parsed != nullptr) ical->icalcomponent_free(parsed);
     if (!valid) {

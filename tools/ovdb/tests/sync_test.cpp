@@ -193,9 +193,12 @@ TEST_F(Sync, AFailureLeavesTheDatabaseAndTheStateAsTheyWere) {
          [&] { folder.put("ben", cut); }},
         {"a file that is no vCard", path("folder"), "ben.vcf: the card cannot be read: it is no vCard",
          [&] { folder.put("ben", "Name,Birthday\nBen,1985-12-01\n"); }},
-        {"a card in a text that is no vCard", path("folder"),
-         "ben.vcf: the card cannot be read: line 1: text outside a vCard",
-         [&] { folder.put("ben", "Ben Example\r\n" + card("ben", "Ben Example", "1985-12-01")); }},
+        {"a card with a NUL byte", path("folder"),
+         "ben.vcf: the card cannot be read: line 4: a NUL byte: this is no vCard file",
+         [&] {
+             folder.put("ben",
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ben\r\nFN:B" + std::string(1, '\0') + "en\r\nEND:VCARD\r\n");
+         }},
         {"an empty card file", path("folder"), "ben.vcf: the card cannot be read: it is empty",
          [&] { folder.put("ben", ""); }},
         {"the folder gone", path("folder"), "folder: cannot open: No such file or directory",
@@ -270,11 +273,12 @@ TEST_F(Sync, NeverBringsTheDatabasePastItsSize) {
 
 TEST_F(Sync, ACardThatCannotBeReadAddsNoContacts) {
     // The first card reads well, the text after it is no vCard.
-    const std::string text = card("ada", "Ada Example", "1990-05-21") + "garbage\r\n" + card("ben", "Ben", "--0101");
+    const std::string text =
+        card("ada", "Ada Example", "1990-05-21") + std::string(1, '\0') + "\r\n" + card("ben", "Ben", "--0101");
     std::vector<ovdb::SourceContact> contacts(1);
     std::string error;
     EXPECT_FALSE(ovdb::resourceContacts("r.vcf", "1", "r.vcf", text, &contacts, &error));
-    EXPECT_EQ(error, "line 7: text outside a vCard");
+    EXPECT_EQ(error, "line 7: a NUL byte: this is no vCard file");
     EXPECT_EQ(contacts.size(), 1u);
 }
 
