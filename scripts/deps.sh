@@ -50,6 +50,9 @@ test_packages=(
   # a sound server of the tests' own (PipeWire with its PulseAudio layer and
   # WirePlumber, on a session bus of its own) and its recorder, parec
   pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio-utils
+  # notification servers of the tests' own on their session bus, and the
+  # bus's tools that read back what went to them (dbus-monitor, dbus-send)
+  dunst notification-daemon dbus-bin
   # sound files of every format the notifier plays, written by sox
   sox libsox-fmt-base libsox-fmt-mp3
   # man --warnings, which checks the manual pages

@@ -1,13 +1,14 @@
 // The notifier's main window and entry point, run in-process: a start that
 // cannot go on (no database, or one that cannot be read), the window's state
-// after start-up, what each list item shows, toggling a person, and
-// switching all notification off and on.
+// after start-up, what each list item shows, toggling a person, switching
+// all notification off and on, and the list following its file.
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "Engine.h"
 #include "MainWindow.h"
@@ -304,6 +305,85 @@ TEST_F(MainWindowTest, HardwiredColoursIgnoreTheListColours) {
     QRgb hardwired = background("32");
     EXPECT_EQ(hardwired, qRgb(204, 204, 204) & 0xffffff);  // CLR_BACKGROUND: the window's light grey
     EXPECT_NE(own, hardwired);
+}
+
+// The names in the list box, top first.
+std::vector<std::string> listedNames() {
+    HWND list = mainControl(IDL_BIRTHDAYS);
+    std::vector<std::string> names;
+    LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG i = 0; i < n; ++i) {
+        auto* entry =
+            static_cast<const BirthdayEntry*>(PVOIDFROMMR(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMLONG(i), MPVOID)));
+        names.push_back(entry != nullptr ? entry->name : "(none)");
+    }
+    return names;
+}
+
+// Another program writes the database the safe way: a new file renamed
+// over the old one.
+void writeDatabaseSafely(const std::string& path, const std::vector<Person>& people) {
+    writeDatabase(path + ".new", people);
+    std::filesystem::rename(path + ".new", path);
+}
+
+// The file changes while the program runs: the list is read anew within
+// moments and shows the new people; a mark the user toggled stays toggled;
+// the people due today whom today's pass announced are not announced
+// again, and one added who is due today is.
+TEST_F(MainWindowTest, TheListFollowsItsFile) {
+    os2SetClock(testYear, testMonth, testDay, 9, 0);
+    setProfile("OVNotify", "options", "8");  // the message box
+    const std::string path = home + "/people.ov";
+    std::vector<std::string> before, after;
+    std::vector<std::string> marks;
+    int rc = runWith({{"Ada", 0, true}, {"Bob", 8, false}}, [&](HWND) {
+        before = listedNames();
+        os2DoubleClickListItem(mainControl(IDL_BIRTHDAYS), 1);  // Bob marked
+        writeDatabaseSafely(path, {{"Ada", 0, true}, {"Bob", 8, false}, {"Cid", 0, true}, {"Dee", 2, false}});
+        EXPECT_TRUE(os2RunLoopUntil([] { return mainWindow.count == 4; }, 20000)) << "the file was not read again";
+        after = listedNames();
+        marks.push_back(markSequence(grabList()));
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(before, (std::vector<std::string>{"Ada", "Bob"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"Ada", "Cid", "Dee", "Bob"}));
+    EXPECT_EQ(marks, std::vector<std::string>{"vvXv"}) << "Bob's mark as the user set it";
+    std::vector<std::string> texts;
+    for (const Os2MessageBoxRecord& box : boxes)
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Today is Ada's birthday!!!", "Today is Cid's birthday!!!"}));
+}
+
+// A file that cannot be read any more leaves the list as it was, and the
+// user is told once, not at every change; once it can be read again it is,
+// and a later loss is told again.
+TEST_F(MainWindowTest, AFileThatCannotBeReadKeepsTheListAndIsToldOnce) {
+    const std::string path = home + "/people.ov";
+    std::vector<std::string> listed;
+    int rc = runWith({{"Ada", 3, true}, {"Bob", 5, false}}, [&](HWND) {
+        writeFile(path, "not a birthday list");
+        EXPECT_TRUE(os2RunLoopUntil([&] { return boxes.size() == 1; }, 20000)) << "nothing said";
+        listed = listedNames();
+        writeFile(path, "still not one");
+        std::filesystem::permissions(path, std::filesystem::perms::none);
+        os2RunLoopFor(2500);
+        EXPECT_EQ(boxes.size(), 1u) << "said again";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        writeDatabaseSafely(path, {{"Cid", 4, true}});
+        EXPECT_TRUE(os2RunLoopUntil([] { return mainWindow.count == 1; }, 20000)) << "not read again";
+        EXPECT_EQ(listedNames(), std::vector<std::string>{"Cid"});
+        std::filesystem::remove(path);
+        EXPECT_TRUE(os2RunLoopUntil([&] { return boxes.size() == 2; }, 20000)) << "a new loss not told";
+        EXPECT_EQ(listedNames(), std::vector<std::string>{"Cid"});
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Ada", "Bob"}));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "The Orvendel database file " + path +
+                                 " cannot be read any more. The list stays as it was until the file can be read "
+                                 "again.");
+    EXPECT_EQ(boxes[0].title, notifyTitle);
 }
 
 }  // namespace
