@@ -45,8 +45,9 @@ std::string programFile() {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// The network module, loaded once; null with the problem in *error.
-const dav::Module* loadModule(std::string* error) {
+}  // namespace
+
+const dav::Module* davModule(std::string* error) {
     static const dav::Module* module = nullptr;
     static std::string problem;
     static bool tried = false;
@@ -82,6 +83,8 @@ const dav::Module* loadModule(std::string* error) {
     if (module == nullptr) *error = problem;
     return module;
 }
+
+namespace {
 
 // Text for an XML element's content.
 std::string xmlText(const std::string& text) {
@@ -603,7 +606,7 @@ class CardDavClient {
 
 bool fetchCardDav(const std::string& url, const SyncOptions& options, const SyncState& last, SourceListing* now,
                   bool* askedPassword, std::string* error) {
-    const dav::Module* module = loadModule(error);
+    const dav::Module* module = davModule(error);
     if (module == nullptr) return false;
     CardDavClient client(*module, options);
     const bool ok = [&] {
@@ -619,7 +622,7 @@ bool fetchCardDav(const std::string& url, const SyncOptions& options, const Sync
 
 bool listAddressBooks(const std::string& url, const SyncOptions& options, std::vector<AddressBook>* books,
                       bool* askedPassword, std::string* error) {
-    const dav::Module* module = loadModule(error);
+    const dav::Module* module = davModule(error);
     if (module == nullptr) return false;
     CardDavClient client(*module, options);
     const bool ok = client.start(url, error) && client.findAddressBooks(url, books, error);

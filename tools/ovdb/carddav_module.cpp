@@ -273,16 +273,19 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// The code of a status line such as "HTTP/1.1 404 Not Found"; 0 when none.
+// The code of a status line such as "HTTP/1.1 404 Not Found": three digits,
+// the first not 0, after the first blank and before the next or the end; 0
+// when there is none.
 long statusCode(const std::string& line) {
     const size_t space = line.find(' ');
     if (space == std::string::npos || space + 4 > line.size()) return 0;
+    if (space + 4 < line.size() && line[space + 4] != ' ') return 0;
     long code = 0;
     for (size_t i = space + 1; i < space + 4; ++i) {
         if (line[i] < '0' || line[i] > '9') return 0;
         code = code * 10 + (line[i] - '0');
     }
-    return code;
+    return code >= 100 ? code : 0;
 }
 
 // The text of the first DAV:href inside node.

@@ -111,6 +111,12 @@ struct Module {
 
 }  // namespace ovdb::dav
 
+namespace ovdb {
+// The network module, loaded at the first call (carddav.cpp); null with the
+// problem in *error.
+const dav::Module* davModule(std::string* error);
+}  // namespace ovdb
+
 extern "C" {
 typedef const ovdb::dav::Module* (*OvdbDavModuleEntry)();
 }

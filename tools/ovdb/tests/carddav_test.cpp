@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "carddav_module.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -210,6 +211,45 @@ TEST_F(CardDav, RefusesUrlsThatWouldGiveThePasswordAway) {
     for (const auto& c : cases) {
         EXPECT_EQ(sync(c.url), "error: " + c.said + "\n");
     }
+}
+
+class DavModule : public DatabaseFolder {};
+
+TEST_F(DavModule, ReadsAnswersStrictlyAndLoadsNothingFromThem) {
+    std::string error;
+    const ovdb::dav::Module* m = ovdb::davModule(&error);
+    ASSERT_NE(m, nullptr) << error;
+    const std::string secret = path("secret");
+    writeFile(secret, "not for the server");
+    const std::string answer =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE m [<!ENTITY outside SYSTEM \"file://" + secret +
+        "\">]>\n"
+        "<multistatus xmlns=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+        "<response><href> /a.vcf </href><status>HTTP/1.1 404 Not Found</status></response>"
+        "<response><href>/b.vcf</href><status>HTTP/1.1 0404 Not Found</status></response>"
+        "<response><href>/c.vcf</href><status>HTT/.P1 0414 Not Found</status></response>"
+        "<response><href>/d.vcf</href><status>HTTP/1.1 507</status></response>"
+        "<response><href>/e.vcf&outside;</href><propstat><prop><getetag>\"1\"</getetag>"
+        "<c:address-data><![CDATA[BEGIN:VCARD\r\nFN:A & B\r\nEND:VCARD\r\n]]></c:address-data></prop>"
+        "<status>HTTP/1.1 200 OK</status></propstat>"
+        "<propstat><prop><displayname>not there</displayname></prop><status>HTTP/1.1 404 Not Found</status>"
+        "</propstat></response></multistatus>";
+    ovdb::dav::Multistatus out;
+    ASSERT_TRUE(m->parseMultistatus(answer, &out, &error)) << error;
+    ASSERT_EQ(out.resources.size(), 5u);
+    std::string seen;
+    for (const auto& r : out.resources)
+        seen += r.href + " " + std::to_string(r.status) + " " + r.etag + " " + r.displayName + "\n";
+    EXPECT_EQ(seen, "/a.vcf 404  \n/b.vcf 0  \n/c.vcf 0  \n/d.vcf 507  \n/e.vcf 0 \"1\" \n");
+    EXPECT_EQ(out.resources[4].addressData, "BEGIN:VCARD\nFN:A & B\nEND:VCARD\n");  // XML ends lines with LF
+
+    for (const std::string& notAnswer :
+         {std::string("<html>Login</html>"), std::string("{\"error\": 1}"), answer.substr(0, answer.size() / 2)}) {
+        EXPECT_FALSE(m->parseMultistatus(notAnswer, &out, &error)) << notAnswer;
+        EXPECT_NE(error, "");
+    }
+    EXPECT_EQ(m->errorConditions("<error xmlns=\"DAV:\"><valid-sync-token/></error>"),
+              std::vector<std::string>{"DAV: valid-sync-token"});
 }
 
 }  // namespace
