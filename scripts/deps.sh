@@ -59,6 +59,9 @@ test_packages=(
   man-db groff-base
   # the package tests' checks of the Debian package
   lintian
+  # desktops for the windows: the accessibility bus and a screen reader's
+  # view of it (pyatspi), GTK's platform theme (dark themes, font sizes)
+  at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   # calendar programs that the calendar export is imported into
   khal calcurse
   # ovdb sync's CardDAV server, Radicale, which the tests start themselves

@@ -28,6 +28,7 @@
 #include "os2pmtest.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_x11.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +87,23 @@ struct Box {
     bool logWindowVisible = false;
 };
 
+// The test program runs headless, or on a desktop of its own with the font
+// size that OVTEST_DESKTOP_FONT names (ovtest_x11.h), where the application
+// is made at once: the tests take DISPLAY away for the sessions they start.
+bool onDesktop = false;
+
+class Desktop : public testing::Environment {
+  public:
+    void SetUp() override {
+        onDesktop = ovtest::startDesktopFromEnvironment();
+        if (onDesktop) {
+            ASSERT_NE(WinInitialize(0), NULLHANDLE) << "the window system did not start";
+        }
+    }
+};
+
+testing::Environment* const desktop = testing::AddGlobalTestEnvironment(new Desktop);
+
 class InstallWindowsTest : public ovtest::HomeTest {
   protected:
     std::vector<Box> boxes;
@@ -97,7 +115,7 @@ class InstallWindowsTest : public ovtest::HomeTest {
 
     void SetUp() override {
         HomeTest::SetUp();
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!onDesktop) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         fs::create_directories(home + "/source");
         // Sessions run detached, without a terminal window.
         unsetenv("DISPLAY");
@@ -335,6 +353,39 @@ TEST_F(InstallWindowsTest, DecliningTheConfirmationLeavesAnEmptyLogWithItsButton
         EXPECT_EQ(installOptions.createObjects, 1);
         EXPECT_STREQ(installOptions.programDirectory, "C:\\Somewhere\\Else");
     }
+}
+
+// Every text of the main window, the confirmation box and the log window
+// fits its control, the log's lines whole ("error SYS0003" included), and
+// no two controls overlap, at the desktop's font size: run headless at Qt's
+// default size, and at 16 and 8 points on a desktop of its own (the test
+// registrations with OVTEST_DESKTOP_FONT).
+TEST_F(InstallWindowsTest, EveryTextFitsAtTheDesktopsFontSize) {
+    using Lines = std::vector<std::string>;
+    Lines main = {"not looked at"}, box = {"no box"}, log = {"no log"}, lines;
+    answers = {{IDS_CONFIRMINSTALL, MBID_OK}};
+    os2SetMessageBoxResponder([&](const Os2MessageBoxRecord& r) {
+        box = os2TextsThatDoNotFit(0);
+        return r.idWindow == IDS_CONFIRMINSTALL ? ULONG(MBID_OK) : ULONG(MBID_CANCEL);
+    });
+    int rc = runInstaller({"C:\\nowhere\\Orvendel"}, [&] {
+        main = os2TextsThatDoNotFit(WinQueryWindow(mainClient(), QW_PARENT));
+        When afterwards(logButtonsEnabled, [&] {
+            lines = logLines(logWindow());
+            log = os2TextsThatDoNotFit(logWindow());
+            press(WinWindowFromID(logWindow(), IDB_LOGCLOSE));
+        });
+        press(control(IDB_INSTALL));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+        closeInstaller();
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Unable to create directory C:\\nowhere\\Orvendel , error SYS0003."),
+        lines.end());
+    EXPECT_EQ(main, Lines{});
+    EXPECT_EQ(box, Lines{});
+    EXPECT_EQ(log, Lines{});
 }
 
 // A run that logs lines (here an installation that finds no data file);

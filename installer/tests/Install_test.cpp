@@ -253,7 +253,7 @@ class InstallEndToEndTest : public ::testing::Test {
             [&] {
                 for (const std::string& w : windows(installerTitle)) {
                     if (seen.count(w)) continue;
-                    bool dialog = sized(w, 192, 96) || sized(w, 348, 160) || sized(w, 256, 108);
+                    bool dialog = sized(w, 348, 96) || sized(w, 348, 160) || sized(w, 256, 108);
                     if (cx ? sized(w, cx, cy) : !dialog) {
                         found = w;
                         return true;
@@ -354,7 +354,7 @@ class InstallEndToEndTest : public ::testing::Test {
         pause(300);
         screenshot(main, shotPrefix + "main-window-uninstall.png");
         click(main, 4, 3, 48, 14);  // Uninstall
-        std::string log = waitForNewWindow(192, 96);
+        std::string log = waitForNewWindow(348, 96);
         ASSERT_FALSE(log.empty()) << "no log window";
         answerBox("confirm the uninstallation", "Return");
         std::string shutdown = waitForNewWindow(0, 0);
@@ -414,7 +414,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     screenshot(main, "main-window.png");
 
     click(main, 4, 3, 48, 14);  // Install
-    std::string log = waitForNewWindow(192, 96);
+    std::string log = waitForNewWindow(348, 96);
     ASSERT_FALSE(log.empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     answerBox("view the readme", "Return");
@@ -527,7 +527,7 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     pause(300);
     screenshot(main, "blanks-main-window.png");
     click(main, 4, 3, 48, 14);  // Install
-    std::string log = waitForNewWindow(192, 96);
+    std::string log = waitForNewWindow(348, 96);
     ASSERT_FALSE(log.empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     answerBox("decline the readme", "Escape");

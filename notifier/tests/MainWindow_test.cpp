@@ -162,6 +162,7 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
     std::vector<std::string> texts;
     std::string marks;
     QImage items;
+    QFont font;
     LONG itemHeight = 0;
     int rc = runWith(people, [&](HWND) {
         for (LONG i = 0; i < mainWindow.count; ++i) {
@@ -169,6 +170,7 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
             texts.push_back(birthdayDateText(text, &mainWindow.list[i], &mainWindow.settings));
         }
         items = grabItems();
+        font = listWidget()->font();
         marks = markSequence(grabList());
         itemHeight = mainWindow.itemHeight;
     });
@@ -202,8 +204,10 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
         EXPECT_GE(dateStart, 3 * w / 5);
         EXPECT_LE(dateStart, 3 * w / 5 + 2);
     }
-    // The long name runs into the gap unless it is cut off there.
-    EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - 3);
+    // The long name is cut off before the gap, with an ellipsis that ends
+    // within its own width of the column's end.
+    const int ellipsis = QFontMetrics(font).horizontalAdvance(QChar(0x2026));
+    EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - ellipsis);
 }
 
 // The widest date text, day-month-year with "-" and a four-digit year,
@@ -256,6 +260,46 @@ TEST_F(MainWindowTest, DoubleClickAndEnterToggleThePerson) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"vX", "XX", "vX", "vv"}));
     EXPECT_EQ(notifyOfFirst, (std::vector<LONG>{0, 1}));
+}
+
+// The list shows which person Enter acts on: PM's dotted cursor frame
+// around the item with the cursor, which Down moves to the next; the items
+// keep no selection highlight of their own.
+TEST_F(MainWindowTest, TheCursorFrameShowsWhichPersonEnterToggles) {
+    QImage before, after;
+    std::string marks;
+    LONG itemHeight = 0;
+    int rc = runWith({{"Ada", 3, true}, {"Bob", 5, false}, {"Cyd", 9, true}}, [&](HWND) {
+        HWND list = mainControl(IDL_BIRTHDAYS);
+        itemHeight = mainWindow.itemHeight;
+        os2FocusControl(list);
+        os2RunLoopFor(20);
+        before = grabItems();
+        os2PressKey(list, Qt::Key_Down);
+        os2RunLoopFor(20);
+        after = grabItems();
+        os2PressKey(list, Qt::Key_Return);
+        os2RunLoopFor(20);
+        marks = markSequence(grabList());
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_GT(itemHeight, 9);
+    // The frame's dots in the item's first column, where nothing else is
+    // drawn (the mark begins two pixels in).
+    auto framed = [&](const QImage& image, int item) {
+        int dots = 0;
+        for (int y = item * itemHeight; y < (item + 1) * itemHeight; ++y)
+            dots += qGray(image.pixel(0, y)) < 128;
+        return dots >= itemHeight / 3;
+    };
+    ASSERT_FALSE(after.isNull());
+    EXPECT_TRUE(framed(before, 0));
+    EXPECT_FALSE(framed(before, 1));
+    EXPECT_FALSE(framed(after, 0));
+    EXPECT_TRUE(framed(after, 1));
+    EXPECT_FALSE(framed(after, 2));
+    // Enter toggled the framed person, Bob.
+    EXPECT_EQ(marks, "vvv");
 }
 
 TEST_F(MainWindowTest, NotificationEnabledSwitchesMarksAndChecksAtOnce) {

@@ -133,16 +133,15 @@ class RemindersTest : public ovtest::HomeTest {
         return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
     }
 
-    // The main window (the one that shows marks) and a message box beside
-    // it, when one is up.
+    // The main window and a message box over it, when one is up: the box is
+    // transient for the main window, which places it over the list, so it
+    // is moved aside (as a user would) to let the list's marks be seen.
     void findWindows(unsigned long* main, unsigned long* box) const {
         *main = *box = 0;
-        for (unsigned long w : windowsTitled(notifyTitle)) {
-            if (!markSequence(screenshot(w, "finding")).empty())
-                *main = w;
-            else
-                *box = w;
-        }
+        for (unsigned long w : windowsTitled(notifyTitle))
+            (display->transientFor(w) != 0 ? *box : *main) = w;
+        if (*main != 0 && *box != 0 && display->transientFor(*box) == *main)
+            shell("xdotool windowmove " + std::to_string(*box) + " 700 100");
     }
 
     std::string profileValue(const char* key) const {

@@ -394,3 +394,37 @@ TEST_F(SetupDialogTest, TestButtonsPlayWithAStopBoxOrRunTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every text of the main window, the setup dialog and a reminder box fits
+// its control and no two controls overlap, at the desktop's font size: run
+// headless at Qt's default size, and at 16 and 8 points on a desktop of its
+// own (the test registrations with OVTEST_DESKTOP_FONT).
+TEST_F(SetupDialogTest, EveryTextFitsAtTheDesktopsFontSize) {
+    using Lines = std::vector<std::string>;
+    os2SetClock(testYear, testMonth, testDay, 8, 0);
+    setProfile("OVNotify", "options", "8");  // a message box, from 07:00
+    Lines box = {"no box"}, main = {"not run"}, setup = {"not opened"};
+    answer = [&](const Os2MessageBoxRecord&) {
+        box = os2TextsThatDoNotFit(0);
+        return ULONG(MBID_OK);
+    };
+    const std::string longName = "Maximiliane Wilhelmine von Hohenzollern-Sigmaringen";
+    EXPECT_EQ(runWith({{longName, 1, true}},
+                      [&](HWND frame) {
+                          main = os2TextsThatDoNotFit(frame);
+                          runSetup([&](HWND dlg) {
+                              setup = os2TextsThatDoNotFit(dlg);
+                              WinDismissDlg(dlg, 0);
+                          });
+                      }),
+              0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Tomorrow is " + longName + "'s birthday!!");
+    EXPECT_EQ(main, Lines{});
+    EXPECT_EQ(setup, Lines{});
+    EXPECT_EQ(box, Lines{});
+}
+
+}  // namespace

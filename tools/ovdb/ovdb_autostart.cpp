@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "os2appid.h"
 #include "os2cp437.h"
 #include "os2dos.h"
 #include "os2wps.h"
@@ -94,6 +95,8 @@ bool writeAutostart(const std::string& database, const std::string& notifier, st
     const std::string icon = std::filesystem::path(notifier).parent_path() / "OVNotify.png";
     if (::access(icon.c_str(), R_OK) == 0 && isUtf8(icon)) text += "Icon=" + os2DesktopValue(icon) + "\n";
     text += "Terminal=false\n";
+    // The notifier's windows carry its application id: the entry's window class.
+    text += "StartupWMClass=" + os2ApplicationId(notifier) + "\n";
 
     *entryPath = autostartEntryPath();
     std::filesystem::create_directories(std::filesystem::path(*entryPath).parent_path(), ec);

@@ -85,7 +85,8 @@ TEST_F(OvdbAutostart, TheEntryAndItsRemoval) {
                   "Icon=" +
                   root +
                   "/bin/OVNotify.png\n"
-                  "Terminal=false\n");
+                  "Terminal=false\n"
+                  "StartupWMClass=org.orvendel.OVNotify\n");
     // A second run replaces the entry.
     writeFile(path("other.ov"), ovtest::database({}));
     ASSERT_TRUE(ovdb::writeAutostart(path("other.ov"), notifier, &entry, &error)) << error;
