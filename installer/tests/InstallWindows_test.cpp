@@ -20,9 +20,9 @@
 
 #include "Install.h"
 #include "InstallOptions.h"
+#include "InstallRecord.h"
 #include "InstallWindows.h"
 #include "InstallerFixture.h"
-#include "Procedures.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2pmtest.h"
@@ -475,10 +475,24 @@ class UninstallWindowsTest : public InstallWindowsTest {
     void SetUp() override {
         InstallWindowsTest::SetUp();
         // An installed copy: the installer and its data file in C:\Orvendel,
-        // started there with that directory as its argument.
-        writeFile(home + "/Orvendel/Install", "#!/bin/sh\n");
-        writeFile(home + "/Orvendel/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
+        // as an installation wrote them, started there with that directory
+        // as its argument.
+        installedCopy(home + "/Orvendel", "C:\\Orvendel\\");
         ovtest::startIn(home + "/Orvendel");
+    }
+
+    // The installer and its data file in a folder, with the record of the
+    // installation that wrote them (prefix: the folder's OS/2 name).
+    static void installedCopy(const std::string& folder, const std::string& prefix) {
+        writeFile(folder + "/Install", "#!/bin/sh\n");
+        writeFile(folder + "/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
+        InstallRecord record;
+        record.load(prefix.c_str());
+        for (const char* name : {"Install", "Install.dat"}) {
+            FileDigest digest;
+            ASSERT_TRUE(digestFile((prefix + name).c_str(), &digest));
+            ASSERT_TRUE(record.add(name, digest));
+        }
     }
 
     bool exists(const std::string& path) const {
@@ -530,11 +544,10 @@ TEST_F(UninstallWindowsTest, ConfirmedShutdownStartsTheRemovalScriptAndEndsTheIn
 // session runs it from there, and it removes the directory and itself.
 TEST_F(UninstallWindowsTest, OnADriveThatIsNotTheUsersTheScriptRunsFromTheHome) {
     const std::string installed = root + "/opt/Orvendel";
-    writeFile(installed + "/Install", "#!/bin/sh\n");
-    writeFile(installed + "/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
-    ovtest::startIn(installed);
     std::string directory = "Z:" + installed;
     std::replace(directory.begin(), directory.end(), '/', '\\');
+    installedCopy(installed, directory + "\\");
+    ovtest::startIn(installed);
     const bool rootScriptBefore = fs::exists("/RemoveOV.cmd");
 
     answers = {{IDS_CONFIRMUNINSTALL, MBID_YES}, {IDS_SHUTDOWN, MBID_OK}};

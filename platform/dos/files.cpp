@@ -1,5 +1,7 @@
-// Files and folders: DosCreateDir, DosCopy, DosDelete, DosDeleteDir.
+// Files and folders: DosCreateDir, DosCopy, DosDelete, DosDeleteDir,
+// os2DeleteCopyLeftovers.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -7,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "dos_internal.h"
@@ -37,6 +41,23 @@ class Fd {
   private:
     int fd_;
 };
+
+// A copy is made under a temporary name beside its target (DosCopy's
+// ".dcpy-XXXXXX"): this prefix and mkstemp's six letters and digits.
+constexpr const char* kCopyTemporaryPrefix = ".dcpy-";
+constexpr size_t kRandomLength = 6;
+
+bool isCopyTemporaryName(const char* name) {
+    size_t prefix = std::strlen(kCopyTemporaryPrefix);
+    if (std::strncmp(name, kCopyTemporaryPrefix, prefix) != 0 || std::strlen(name) != prefix + kRandomLength) {
+        return false;
+    }
+    for (const char* p = name + prefix; *p != '\0'; ++p) {
+        bool alphanumeric = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
 
 std::string folderOf(const std::string& hostPath) {
     auto slash = hostPath.rfind('/');
@@ -203,4 +224,26 @@ APIRET DosDeleteDir(PCSZ pszDir) {
     // rmdir may say EEXIST for a folder that is not empty.
     int err = errno == EEXIST ? ENOTEMPTY : errno;
     return errorFromErrno(err);
+}
+
+std::vector<std::string> os2DeleteCopyLeftovers(PCSZ pszFolder) {
+    std::vector<std::string> deleted;
+    Resolved r = resolve(pszFolder, LastName::Create);
+    if (r.error != NO_ERROR || !r.exists) return deleted;
+    DIR* dir = opendir(r.host.c_str());
+    if (dir == nullptr) return deleted;
+    while (struct dirent* entry = readdir(dir)) {
+        if (!isCopyTemporaryName(entry->d_name)) continue;
+        // Only a regular file of the user's own, never a link or a folder
+        // that happens to carry the name.
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid()) {
+            continue;
+        }
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) deleted.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(deleted.begin(), deleted.end());
+    return deleted;
 }
