@@ -41,8 +41,8 @@ enum class Screen {
 // the same anchor block (the screen of the first call holds: Qt is started
 // once per process). A failure fails the calling test.
 HAB startWindowSystem(Screen screen = Screen::Headless);
-// The thread's message queue as well (WinCreateMsgQueue), made on the first
-// call after the start or after a WinDestroyMsgQueue.
+// The thread's message queue as well (WinCreateMsgQueue: one that is there
+// already is emptied).
 HMQ startMessageQueue(Screen screen = Screen::Headless);
 
 // Destroys every top-level frame, lets Qt delete their widgets and takes
