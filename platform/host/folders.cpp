@@ -49,11 +49,11 @@ std::string cleanPath(const std::string& path) {
 std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') {
-        sayNoHome("HOME is not set");
+        sayNoHome("HOME is not set (set it to the absolute path of your home folder)");
         return {};
     }
     if (home[0] != '/') {
-        sayNoHome("HOME is not an absolute path");
+        sayNoHome("HOME is not an absolute path (set it to the absolute path of your home folder)");
         return {};
     }
     return cleanPath(home);

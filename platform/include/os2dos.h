@@ -228,6 +228,11 @@ std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode);
 // (unknown drive).
 std::string os2HostPath(PCSZ os2Name);
 
+// The OS/2 name of a host path (relative ones against the working folder):
+// the drive whose folder holds it most closely, then its components with
+// backslashes, such as C:\My Folder\db.ov. Empty when no drive does.
+std::string os2NameOfHostPath(const std::string& hostPath);
+
 // Splits a line of parameters into arguments as the command processor does:
 // blanks (space, tab) separate, double quotes group and are removed.
 std::vector<std::string> os2SplitArguments(PCSZ line);

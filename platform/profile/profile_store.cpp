@@ -4,7 +4,6 @@
 #include "profile_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+
+#include "os2host.h"
 
 namespace os2profile {
 
@@ -226,27 +227,10 @@ void syncFolder(const std::string& folder) {
     close(fd);
 }
 
-std::string configHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && env[0]) {
-        home = env;
-    } else {
-        struct passwd pw;
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-            home = found->pw_dir;
-    }
-    if (home.empty()) return "";
-    return home + "/.config";
-}
-
 }  // namespace
 
 std::string profilePath(const std::string& fileName) {
-    std::string config = configHome();
+    std::string config = os2host::configHome();
     if (config.empty()) return "";
     return config + "/os2/" + fileName;
 }

@@ -19,6 +19,7 @@
 
 #include "os2cp437.h"
 #include "os2dos.h"
+#include "os2host.h"
 #include "os2wps.h"
 #include "ovdb.h"
 
@@ -41,7 +42,7 @@ bool isUtf8(const std::string& text) {
 }  // namespace
 
 std::string autostartEntryPath() {
-    return os2ConfigHome() + "/autostart/" + NOTIFIER_NAME + ".desktop";
+    return os2host::configHome() + "/autostart/" + NOTIFIER_NAME + ".desktop";
 }
 
 std::string notifierBesideThisProgram() {

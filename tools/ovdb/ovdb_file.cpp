@@ -508,36 +508,9 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, Writ
 }
 
 bool os2NameOf(const std::string& hostPath, std::string* name, std::string* error) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec).lexically_normal();
-    if (ec) {
-        *error = "cannot name the file: " + ec.message();
-        return false;
-    }
-    const std::string host = absolute.string();
-    // The drive whose folder holds the file most closely.
-    char bestDrive = 0;
-    size_t bestLength = 0;
-    for (char drive = 'A'; drive <= 'Z'; ++drive) {
-        const char driveRoot[] = {drive, ':', '\\', '\0'};
-        const std::string root = os2HostPath(driveRoot);
-        if (root.empty() || root[0] != '/') continue;
-        const bool holds = root == "/" || host == root || host.compare(0, root.size() + 1, root + "/") == 0;
-        if (holds && (bestDrive == 0 || root.size() > bestLength)) {
-            bestDrive = drive;
-            bestLength = root == "/" ? 0 : root.size();
-        }
-    }
-    if (bestDrive == 0) {
-        *error = "no drive maps to a folder that holds the file";
-        return false;
-    }
-    std::string rest = host.substr(bestLength);
-    for (char& c : rest) {
-        if (c == '/') c = '\\';
-    }
-    *name = std::string(1, bestDrive) + ":" + (rest.empty() || rest[0] != '\\' ? "\\" : "") + rest;
-    return true;
+    *name = os2NameOfHostPath(hostPath);
+    if (name->empty()) *error = "no drive maps to a folder that holds the file";
+    return !name->empty();
 }
 
 }  // namespace ovdb

@@ -141,4 +141,22 @@ TEST_F(Os2prfTest, SystemProfilePathAndFailures) {
     EXPECT_EQ(run({"list"}).status, 3);
 }
 
+// Without a home folder (HOME unset or relative) nothing is written
+// anywhere, and the reason is said once.
+TEST_F(Os2prfTest, NoHomeFolderIsAnErrorSaidOnce) {
+    folder("work");
+    for (const char* value : {"rel", ""}) {
+        ovtest::RunOptions options;
+        options.folder = below("work");
+        options.setEnv = {{"HOME", value}, {"XDG_CONFIG_HOME", ""}};
+        ovtest::RunResult set = ovtest::runProgram({OS2PRF_PROGRAM, "set", "App", "key", "v"}, options);
+        EXPECT_EQ(set.status, 3) << value;
+        EXPECT_EQ(set.err, std::string("os2prf: no home folder: HOME is ") +
+                               (*value ? "not an absolute path" : "not set") +
+                               " (set it to the absolute path of your home folder)\n");
+        EXPECT_EQ(ovtest::filesBelow(below("work")), std::vector<std::string>{}) << value;
+    }
+    EXPECT_FALSE(exists(profile));
+}
+
 }  // namespace
