@@ -139,6 +139,20 @@ TEST_F(Os2prfTest, SystemProfilePathAndFailures) {
     EXPECT_EQ(set.status, 3);
     EXPECT_NE(set.err.find("not a regular file"), std::string::npos) << set.err;
     EXPECT_EQ(run({"list"}).status, 3);
+
+    // A read-only profile, and one too large to be a profile.
+    std::filesystem::remove(profile);
+    put(profile, "[App]\nkey = v\n", 0444);
+    set = run({"set", "App", "key", "w"});
+    EXPECT_EQ(set.status, 3);
+    EXPECT_EQ(set.err, "os2prf: " + profile + ": the file is read-only; nothing changed\n");
+    std::filesystem::permissions(profile, std::filesystem::perms(0644));
+    std::filesystem::resize_file(profile, 2u << 20);
+    set = run({"set", "App", "key", "w"});
+    EXPECT_EQ(set.status, 3);
+    EXPECT_EQ(set.err, "os2prf: cannot use " + profile +
+                           ": it is 2097152 bytes long, more than the 1 MiB a profile may hold; it is left as it is\n");
+    EXPECT_EQ(std::filesystem::file_size(profile), 2u << 20);
 }
 
 // Without a home folder (HOME unset or relative) nothing is written
