@@ -162,7 +162,7 @@ bool followLinks(const std::string& path, std::string* target, std::string* erro
         }
         char buffer[PATH_MAX];
         ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer - 1);
-        if (n < 0) return failWith(error, "cannot read the link " + current + ": " + errnoText(errno), errno);
+        if (n < 0) return failWith(error, "cannot read the symbolic link " + current + ": " + errnoText(errno), errno);
         std::string link(buffer, static_cast<std::size_t>(n));
         if (link[0] != '/') {
             std::string folder, name;
@@ -171,7 +171,7 @@ bool followLinks(const std::string& path, std::string* target, std::string* erro
         }
         current = link;
     }
-    return failWith(error, path + ": " + errnoText(ELOOP), ELOOP);
+    return failWith(error, "cannot open: " + errnoText(ELOOP), ELOOP);
 }
 
 bool writeAll(int fd, const char* bytes, std::size_t size) {
@@ -196,12 +196,12 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string notRegularText(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a folder";
-    if (S_ISFIFO(mode)) return "is a FIFO, not a file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
-    if (S_ISSOCK(mode)) return "is a socket, not a file";
-    return "is not a regular file";
+std::string notRegularText(unsigned mode) {
+    if (S_ISDIR(mode)) return "not a regular file (a folder)";
+    if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
+    if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+    return "not a regular file";
 }
 
 int notRegularErrno(mode_t mode) {
@@ -275,26 +275,26 @@ bool FileReplacement::open(const std::string& path, const ReplaceOptions& option
     for (;;) {
         s.exists = ::lstat(s.target.c_str(), &s.old) == 0;
         if (!s.exists && errno != ENOENT) {
-            return failWith(error, "cannot open " + s.target + ": " + errnoText(errno), errno);
+            return failWith(error, "cannot open: " + errnoText(errno), errno);
         }
         if (s.exists && options.createOnly) return failWith(error, "the file already exists", EEXIST);
         if (s.exists && !S_ISREG(s.old.st_mode) && !(S_ISLNK(s.old.st_mode) && options.links == Links::Replace)) {
-            return failWith(error, s.target + " " + notRegularText(s.old.st_mode), notRegularErrno(s.old.st_mode));
+            return failWith(error, notRegularText(s.old.st_mode), notRegularErrno(s.old.st_mode));
         }
         if (!options.lock) break;
-        if (!s.exists) return failWith(error, "cannot open " + s.target + ": " + errnoText(ENOENT), ENOENT);
+        if (!s.exists) return failWith(error, "cannot open: " + errnoText(ENOENT), ENOENT);
         if (s.oldFd >= 0) ::close(s.oldFd);
         s.oldFd = ::open(s.target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-        if (s.oldFd < 0) return failWith(error, "cannot open " + s.target + ": " + errnoText(errno), errno);
+        if (s.oldFd < 0) return failWith(error, "cannot open: " + errnoText(errno), errno);
         if (::fstat(s.oldFd, &s.old) != 0) {
-            return failWith(error, "cannot read " + s.target + ": " + errnoText(errno), errno);
+            return failWith(error, "cannot read: " + errnoText(errno), errno);
         }
         if (!S_ISREG(s.old.st_mode)) {
-            return failWith(error, s.target + " " + notRegularText(s.old.st_mode), notRegularErrno(s.old.st_mode));
+            return failWith(error, notRegularText(s.old.st_mode), notRegularErrno(s.old.st_mode));
         }
         ::fcntl(s.oldFd, F_SETFL, ::fcntl(s.oldFd, F_GETFL) & ~O_NONBLOCK);
         while (::flock(s.oldFd, LOCK_EX) != 0) {
-            if (errno != EINTR) return failWith(error, "cannot lock " + s.target + ": " + errnoText(errno), errno);
+            if (errno != EINTR) return failWith(error, "cannot lock: " + errnoText(errno), errno);
         }
         // Another writer may have put a new file in place while this one
         // waited: then that file is the one to lock.
@@ -369,7 +369,7 @@ bool FileReplacement::write(const void* bytes, std::size_t size, std::string* er
     State& s = *state_;
     if (!s.makeTemporary(error)) return false;
     if (!writeAll(s.tempFd, static_cast<const char*>(bytes), size)) {
-        return failWith(error, "cannot write " + s.temporary + ": " + errnoText(errno), errno);
+        return failWith(error, "cannot write: " + errnoText(errno), errno);
     }
     return true;
 }
@@ -385,15 +385,15 @@ bool FileReplacement::commit(std::string* error) {
         s.discard();
         return failWith(error, what + ": " + errnoText(err), err);
     };
-    if (::fsync(s.tempFd) != 0) return fail("cannot write " + s.temporary, errno);
+    if (::fsync(s.tempFd) != 0) return fail("cannot write", errno);
     if (!s.options.createOnly) {
-        if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) return fail("cannot replace " + s.target, errno);
+        if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) return fail("cannot replace the file", errno);
     } else if (::renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) {
             s.discard();
             return failWith(error, "the file already exists", EEXIST);
         }
-        if (errno != EINVAL && errno != ENOSYS) return fail("cannot create " + s.target, errno);
+        if (errno != EINVAL && errno != ENOSYS) return fail("cannot create", errno);
         // A file system without RENAME_NOREPLACE: a link fails on an
         // existing name.
         if (::link(s.temporary.c_str(), s.target.c_str()) != 0) {
@@ -401,7 +401,7 @@ bool FileReplacement::commit(std::string* error) {
                 s.discard();
                 return failWith(error, "the file already exists", EEXIST);
             }
-            return fail("cannot create " + s.target, errno);
+            return fail("cannot create", errno);
         }
         ::unlink(s.temporary.c_str());
     }

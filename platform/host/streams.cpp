@@ -96,7 +96,7 @@ std::FILE* openReplacement(const std::string& path, const ReplaceOptions& option
     if (stream == nullptr) {
         int err = errno;
         delete cookie;
-        say(error, path + ": " + std::strerror(err));
+        say(error, std::strerror(err));
         errno = err;
     }
     return stream;
@@ -119,15 +119,15 @@ std::FILE* openFile(const std::string& path, const char* mode, std::string* erro
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         int err = errno;
-        say(error, path + (err == ELOOP ? std::string(": is a symbolic link, which is not written through")
-                                        : ": " + std::string(std::strerror(err))));
+        say(error, err == ELOOP ? std::string("a symbolic link, which is never written through")
+                                : "cannot open: " + std::string(std::strerror(err)));
         errno = err;
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         int err = st.st_mode == 0 ? errno : notRegularErrno(st.st_mode);
-        say(error, path + " " + (st.st_mode == 0 ? std::string(std::strerror(err)) : notRegularText(st.st_mode)));
+        say(error, st.st_mode == 0 ? "cannot open: " + std::string(std::strerror(err)) : notRegularText(st.st_mode));
         ::close(fd);
         errno = err;
         return nullptr;
@@ -136,7 +136,7 @@ std::FILE* openFile(const std::string& path, const char* mode, std::string* erro
     std::FILE* stream = ::fdopen(fd, hostMode(mode).c_str());
     if (stream == nullptr) {
         int err = errno;
-        say(error, path + ": " + std::strerror(err));
+        say(error, "cannot open: " + std::string(std::strerror(err)));
         ::close(fd);
         errno = err;
     }

@@ -23,9 +23,10 @@
 // script, desktop entries, the autostart entry, copies) replace the link
 // itself and never touch the file it pointed to.
 //
-// Errors are texts naming the file and the reason ("cannot create a
-// temporary file in /x: Permission denied"); errno holds the host's reason
-// too, for callers that turn it into an OS/2 error code.
+// Errors are texts for the caller to put after the file's name ("cannot
+// open: No such file or directory", "the file is read-only", "cannot
+// create a temporary file in /x: Permission denied"); errno holds the
+// host's reason too, for callers that turn it into an OS/2 error code.
 #pragma once
 
 #include <cstddef>
@@ -171,11 +172,15 @@ int removeStaleTemporaries(const std::string& folder);
 
 // Opening files ----------------------------------------------------------------
 
+// What an error says of a file type that is not a regular file (st_mode):
+// "not a regular file (a folder)", "(a FIFO)", "(a device)", "(a socket)".
+std::string notRegularText(unsigned mode);
+
 // Opens a host file with fopen's modes without ever waiting: the open does
 // not block (O_NONBLOCK, so a FIFO without a writer cannot hold it up) and
 // only a regular file is taken. A folder gives errno EISDIR; a FIFO, device
-// or socket EACCES; *error (when not null) then says which ("is a FIFO,
-// not a file"). Writing modes other than "w" write in place ("a", "r+");
+// or socket EACCES; *error (when not null) then says which
+// (notRegularText). Writing modes other than "w" write in place ("a", "r+");
 // for them a symbolic link at the name is refused with ELOOP, since an
 // output file never writes through a link. "w" is a replacement
 // (openReplacement with Links::Replace).

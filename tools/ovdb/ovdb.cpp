@@ -187,7 +187,8 @@ const char exportUsageText[] =
     "Gregorian calendar began here) it starts on the birthday in 1900. Each\n"
     "event's UID comes from the name and the birthday, so importing a later\n"
     "export again updates the events. OUT.ics is created or replaced in one\n"
-    "step; a database is never replaced by a calendar.\n";
+    "step; a symbolic link named OUT.ics is itself replaced, never the file it\n"
+    "points to, and a database is never replaced by a calendar.\n";
 
 const char autostartUsageText[] =
     "Usage: ovdb autostart FILE\n"

@@ -15,9 +15,10 @@
 //
 // Every change is one locked step (changeDatabase): lock the file, read it,
 // change the records, write a temporary file beside it with the bytes after
-// the records copied over, flush it, rename it over the file. Changes made at
-// the same time wait for each other and lose nothing; a failure or a crash at
-// any moment leaves the old file or the new one.
+// the records copied over, flush it, rename it over the file (the host
+// unit's os2host::FileReplacement). Changes made at the same time wait for
+// each other and lose nothing; a failure or a crash at any moment leaves the
+// old file or the new one.
 #pragma once
 
 #include <sys/types.h>
@@ -127,7 +128,7 @@ using Change = std::function<Outcome(Database& database, std::string* error)>;
 // What changeDatabase did.
 struct ChangeResult {
     bool written = false;
-    nlink_t links = 1;  // the names the old file had: with more than one, the others keep the old file
+    unsigned long links = 1;  // the names the old file had: with more than one, the others keep the old file
 };
 
 // Changes the database at path in one locked step (see the top of this
@@ -142,14 +143,6 @@ bool changeDatabase(const std::string& path, const Change& change, ChangeResult*
 
 // Makes an empty database (count 0). Fails when the file exists.
 bool createDatabase(const std::string& path, std::string* error);
-
-// Creates or replaces the file at path with bytes in one step: a temporary
-// file in the same folder is written, flushed and renamed over it (with
-// replace false, linked: an existing file is never replaced). A replaced
-// file's permissions are kept; a new file gets 0666 less the umask. On
-// failure the old file is untouched and no temporary file is left.
-enum class WriteMode { Create, Replace, CreateOrReplace };
-bool writeFileAtomically(const std::string& path, const std::string& bytes, WriteMode mode, std::string* error);
 
 // The OS/2 name under which the platform's file helper finds a host file:
 // the drive whose folder holds it most closely, then its path below that

@@ -98,7 +98,7 @@ bool writeAutostart(const std::string& database, const std::string& notifier, st
 
     *entryPath = autostartEntryPath();
     std::filesystem::create_directories(std::filesystem::path(*entryPath).parent_path(), ec);
-    if (!writeFileAtomically(*entryPath, text, WriteMode::CreateOrReplace, error)) {
+    if (!os2host::replaceFile(*entryPath, text, os2host::ReplaceOptions{}, error)) {
         *error = *entryPath + ": " + *error;
         return false;
     }

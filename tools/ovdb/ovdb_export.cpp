@@ -37,6 +37,7 @@
 
 #include "Database.h"
 #include "os2cp437.h"
+#include "os2host.h"
 #include "ovdb.h"
 
 namespace ovdb {
@@ -252,7 +253,9 @@ bool exportCalendar(const std::string& path, const std::string& out, std::string
     }
     std::string text;
     if (!calendarText(list, std::time(nullptr), &text, error)) return false;
-    if (!writeFileAtomically(out, text, WriteMode::CreateOrReplace, error)) {
+    // An output file: a symbolic link at its name is replaced, never
+    // written through.
+    if (!os2host::replaceFile(out, text, os2host::ReplaceOptions{}, error)) {
         *error = out + ": " + *error;
         return false;
     }

@@ -125,7 +125,7 @@ TEST_F(HostTest, ALinkAtTheNameIsFollowedOrReplacedAsTheCallerSays) {
     ASSERT_EQ(::symlink("loop1", below("loop2").c_str()), 0);
     std::string error;
     EXPECT_FALSE(replace("loop1", "x", follow, &error));
-    EXPECT_NE(error.find("symbolic links"), std::string::npos) << error;
+    EXPECT_EQ(error, "cannot open: Too many levels of symbolic links");
     EXPECT_EQ(othersThan({"victim.txt", "out.ics", "data", "first", "db.ov", "later", "loop1", "loop2"}),
               std::vector<std::string>{});
 }
@@ -182,21 +182,21 @@ TEST_F(HostTest, WhatIsNotARegularFileIsRefusedAtOnce) {
         const char* name;
         const char* says;
         int err;
-    } cases[] = {{"folder", "is a folder", EISDIR}, {"fifo", "is a FIFO, not a file", EACCES}};
+    } cases[] = {{"folder", "not a regular file (a folder)", EISDIR}, {"fifo", "not a regular file (a FIFO)", EACCES}};
     for (const Case& c : cases) {
         for (Links links : {Links::Replace, Links::Follow}) {
             ReplaceOptions options;
             options.links = links;
             std::string error;
             EXPECT_FALSE(replace(c.name, "x", options, &error)) << c.name;
-            EXPECT_EQ(error, below(c.name) + " " + c.says);
+            EXPECT_EQ(error, c.says);
             EXPECT_EQ(errno, c.err) << c.name;
         }
         std::string error;
         errno = 0;
         EXPECT_EQ(os2host::openFile(below(c.name), "rb", &error), nullptr) << c.name;
         EXPECT_EQ(errno, c.err) << c.name;
-        EXPECT_EQ(error, below(c.name) + " " + c.says);
+        EXPECT_EQ(error, c.says);
     }
     // Devices too, in every mode.
     for (const char* mode : {"r", "a", "r+"}) {

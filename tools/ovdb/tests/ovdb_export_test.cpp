@@ -204,6 +204,17 @@ TEST_F(OvdbExport, TheFileIsWrittenWholeOrNotAtAll) {
     ASSERT_EQ(stat(path("old.ics").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // A symbolic link at the calendar's name (planted by someone else in a
+    // shared folder, say) is replaced itself; the file it points to stays.
+    writeFile(path("victim.txt"), "the victim's notes\n");
+    std::filesystem::create_symlink(path("victim.txt"), path("planted.ics"));
+    ASSERT_TRUE(ovdb::exportCalendar(path("db.ov"), path("planted.ics"), &error)) << error;
+    EXPECT_EQ(readFile(path("victim.txt")), "the victim's notes\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path("planted.ics")));
+    EXPECT_EQ(eventsOf(readFile(path("planted.ics"))).size(), 1u);
+    std::filesystem::remove(path("planted.ics"));
+    std::filesystem::remove(path("victim.txt"));
+
     // A database named as the calendar is left alone, even through a link.
     const Bytes other = ovtest::database({databaseRecord("Bo", 2448033)});
     writeFile(path("other.ov"), other);

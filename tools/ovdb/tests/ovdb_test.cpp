@@ -127,7 +127,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         const char* problem;
     } cases[] = {
         {"list of a missing file", "", {"list", "db.ov"}, "db.ov: cannot open: No such file or directory"},
-        {"list of a folder", "", {"list", "."}, "cannot read"},
+        {"list of a folder", "", {"list", "."}, "not a regular file (a folder)"},
         {"list of a file that is no database", "GIF89a....", {"list", "db.ov"}, "not a database"},
         {"list with count 1025", databaseHeader(1025), {"list", "db.ov"}, "record count 1025 is outside 0 to 1024"},
         {"list with a record missing",
@@ -161,7 +161,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"export a missing database", "", {"export", "db.ov", "out.ics"}, "db.ov: cannot open"},
         {"export over the database", good, {"export", "db.ov", "db.ov"}, "db.ov: is a database, not a calendar"},
         {"autostart of no database", "GIF89a", {"autostart", "db.ov"}, "not a database"},
-        {"list of the device of zeros", "", {"list", "/dev/zero"}, "/dev/zero: not a database: not a regular file"},
+        {"list of the device of zeros", "", {"list", "/dev/zero"}, "/dev/zero: not a regular file (a device)"},
     };
     for (const auto& c : cases) {
         const std::string file = prepareFile(c.bytes);
@@ -372,7 +372,8 @@ TEST_F(OvdbCli, BoundedMemory) {
             timed.insert(timed.end(), args.begin(), args.end());
             const Result r = ovtest::runProgram(timed);
             EXPECT_EQ(r.status, 1) << file;  // 124: still waiting after 20 s
-            EXPECT_EQ(r.err, "ovdb: " + file + ": not a database: not a regular file (a device, FIFO or socket)\n");
+            EXPECT_EQ(r.err, "ovdb: " + file + ": not a regular file (" + (file == "/dev/zero" ? "a device" : "a FIFO") +
+                                 ")\n");
             EXPECT_LT(r.maxResidentKiB, small.maxResidentKiB + 8 * 1024);
         }
     }
