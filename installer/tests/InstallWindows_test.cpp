@@ -4,11 +4,13 @@
 // inside the log window's modal loop), with a responder answering the
 // message boxes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -387,15 +389,15 @@ TEST_F(InstallWindowsTest, SaveLogReportsAFileThatCannotBeCreatedOrWritten) {
     struct Case {
         const char* name;
         std::function<void(const std::string&)> prepare;
+        bool full;  // the disk is full: writes fail (a file size limit of 1 byte)
     };
     const Case cases[] = {
-        {"a folder in the way", [](const std::string& path) { fs::create_directories(path); }},
-        {"a full device", [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
+        {"a folder in the way", [](const std::string& path) { fs::create_directories(path); }, false},
+        {"a full disk", [](const std::string&) {}, true},
     };
     const std::string logFile = home + "/source/Install.log";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "a full device" && !fs::exists("/dev/full")) continue;
         std::error_code ignored;
         fs::remove_all(logFile, ignored);
         c.prepare(logFile);
@@ -404,7 +406,17 @@ TEST_F(InstallWindowsTest, SaveLogReportsAFileThatCannotBeCreatedOrWritten) {
         int rc = runInstaller({}, [&] {
             When afterwards(logButtonsEnabled, [&] {
                 HWND log = logWindow();
+                struct rlimit old {};
+                getrlimit(RLIMIT_FSIZE, &old);
+                auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+                if (c.full) {
+                    struct rlimit one = old;
+                    one.rlim_cur = 1;
+                    setrlimit(RLIMIT_FSIZE, &one);
+                }
                 press(WinWindowFromID(log, IDB_SAVELOG));
+                setrlimit(RLIMIT_FSIZE, &old);
+                signal(SIGXFSZ, oldHandler);
                 press(WinWindowFromID(log, IDB_LOGCLOSE));
             });
             press(control(IDB_INSTALL));
@@ -414,6 +426,9 @@ TEST_F(InstallWindowsTest, SaveLogReportsAFileThatCannotBeCreatedOrWritten) {
         EXPECT_EQ(rc, 0);
         ASSERT_EQ(boxIds(), (std::vector<ULONG>{IDS_CONFIRMINSTALL, IDS_LOGERROR}));
         EXPECT_EQ(boxes[1].style, ULONG(MB_OK | MB_ERROR | MB_MOVEABLE));
+        if (c.full) {
+            EXPECT_FALSE(fs::exists(logFile)) << "a log written in part";
+        }
     }
 }
 

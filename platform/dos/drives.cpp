@@ -496,21 +496,11 @@ std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode) {
         errno = r.error == ERROR_INVALID_DRIVE ? ENOENT : EINVAL;
         return nullptr;
     }
-    // Text and binary mode are alike here; "t" is not a mode of the host.
-    std::string hostMode;
-    for (const char* p = mode; *p != '\0'; ++p) {
-        if (*p != 't') hostMode += *p;
-    }
-    std::FILE* f = std::fopen(r.host.c_str(), hostMode.c_str());
+    // Never waits on a FIFO or a device; "w" is a replacement that fclose
+    // puts in place (os2host::openFile).
+    std::FILE* f = os2host::openFile(r.host, mode);
     // A folder is not a file: OS/2 refuses to open one with "access
-    // denied", where the host opens it for reading (and refuses writing
-    // with EISDIR).
-    struct stat st {};
-    bool folder = f != nullptr ? fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode) : errno == EISDIR;
-    if (folder) {
-        if (f != nullptr) std::fclose(f);
-        errno = EACCES;
-        return nullptr;
-    }
+    // denied".
+    if (f == nullptr && errno == EISDIR) errno = EACCES;
     return f;
 }

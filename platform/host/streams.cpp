@@ -117,6 +117,13 @@ std::FILE* openFile(const std::string& path, const char* mode, std::string* erro
         flags |= (update ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_NOFOLLOW;
     }
     int fd = ::open(path.c_str(), flags, 0666);
+    struct stat st {};
+    if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A FIFO without a reader refuses a writer that will not wait.
+        say(error, notRegularText(st.st_mode));
+        errno = notRegularErrno(st.st_mode);
+        return nullptr;
+    }
     if (fd < 0) {
         int err = errno;
         say(error, err == ELOOP ? std::string("a symbolic link, which is never written through")
@@ -124,7 +131,6 @@ std::FILE* openFile(const std::string& path, const char* mode, std::string* erro
         errno = err;
         return nullptr;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         int err = st.st_mode == 0 ? errno : notRegularErrno(st.st_mode);
         say(error, st.st_mode == 0 ? "cannot open: " + std::string(std::strerror(err)) : notRegularText(st.st_mode));

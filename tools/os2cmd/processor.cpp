@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os2dos.h"
+#include "os2host.h"
 #include "processor.h"
 
 extern char** environ;
@@ -376,7 +377,8 @@ int runCommand(std::string line, bool inScript) {
 // Gives false at the end of the script, and sets *gone when the script
 // cannot be opened any more.
 bool readScriptLine(const std::string& host, long* offset, std::string* line, bool* gone) {
-    std::FILE* f = std::fopen(host.c_str(), "rb");
+    // Never waits: a script that is a FIFO or a device is not a script.
+    std::FILE* f = os2host::openFile(host, "rb");
     if (f == nullptr) {
         *gone = true;
         return false;
