@@ -252,6 +252,19 @@ TEST_F(EndToEndTest, BothBuildsStartWithoutSoundLibrariesAndEndWithZeroOnSigterm
     EXPECT_EQ(readFile(home + "/sample.ov"), database);
 }
 
+// A database that is a FIFO with no writer is refused at once, with the
+// message of a database that cannot be read, instead of the notifier
+// waiting for a writer before any window appears; SIGTERM ends it.
+TEST_F(EndToEndTest, AFifoAsTheDatabaseIsRefusedAtOnce) {
+    fs::remove(home + "/sample.ov");
+    ASSERT_EQ(mkfifo((home + "/sample.ov").c_str(), 0600), 0);
+    start(OVNOTIFY_PROGRAM);
+    const std::string search = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+    EXPECT_TRUE(waitFor([&] { return !shell(search).empty(); }, 15s)) << "no message shown";
+    kill(pid, SIGTERM);
+    EXPECT_NE(exitCode(), -1) << "no end on SIGTERM";
+}
+
 // Started hidden (the setup dialog's "Hide Orvendel Notify window"), on a
 // display of the test's own: where the desktop has a tray the window waits
 // as an icon there, and a click brings it back; without a tray, under a

@@ -199,5 +199,6 @@ void stopTimersOf(HWND hwnd);
 // Signals
 void installSignalHandlers();
 void removeSignalHandlers();
+void messageLoopEnded();  // WinGetMsg gave WM_QUIT: an orderly end is under way
 
 }  // namespace os2pm

@@ -76,7 +76,7 @@ class FileLock {
 
     bool acquire(const std::string& path, std::string* error) {
         std::string lockPath = path + ".lock";
-        fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd_ < 0) {
             setError(error, "cannot open lock file", lockPath, errno);
             return false;

@@ -137,7 +137,7 @@ std::string parentOf(const std::string& path) {
 bool mayWrite(const std::string& path, const std::string& objectId, const ObjectRecord* old) {
     if (!pathExists(path) || wasMade(old, path)) return true;
     if (objectId.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = os2host::openFile(path, "r");
     if (!file) return false;
     std::string mark = "X-OS2-ObjectId=" + escapeValue(objectId) + "\n";
     char line[1024];

@@ -377,7 +377,7 @@ int runCommand(std::string line, bool inScript) {
 // Gives false at the end of the script, and sets *gone when the script
 // cannot be opened any more.
 bool readScriptLine(const std::string& host, long* offset, std::string* line, bool* gone) {
-    // Never waits: a script that is a FIFO or a device is not a script.
+    // Never waits: a script replaced by a FIFO or a device meanwhile is gone.
     std::FILE* f = os2host::openFile(host, "rb");
     if (f == nullptr) {
         *gone = true;

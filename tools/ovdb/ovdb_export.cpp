@@ -228,7 +228,7 @@ namespace {
 bool holdsDatabase(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     char magic[sizeof DB_MAGIC];
     const bool isDatabase = ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic) &&

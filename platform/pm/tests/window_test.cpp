@@ -131,6 +131,31 @@ TEST_F(PmTest, SigtermClosesTheProgramInOrder) {
     EXPECT_EQ(client.count(WM_CLOSE), 1);
 }
 
+// A program that is not in its message loop when the signal comes (here
+// one busy for 30 s, as in a long copy or a wait for a lock) is ended all
+// the same, by the signal itself; a second signal ends it at once.
+TEST_F(PmTest, SigtermAndSigintEndAProgramOutsideItsLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto busy = [] {
+        for (int i = 0; i < 300; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::exit(3);
+    };
+    EXPECT_EXIT(
+        {
+            std::raise(SIGTERM);
+            busy();
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            busy();
+        },
+        testing::KilledBySignal(SIGINT), "");
+}
+
 TEST_F(PmTest, SetWindowPosFlagsAndDesktopCoordinates) {
     loadMain();
     SWP swp;
