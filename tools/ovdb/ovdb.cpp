@@ -191,15 +191,17 @@ const char exportUsageText[] =
     "points to, and a database is never replaced by a calendar.\n";
 
 const char autostartUsageText[] =
-    "Usage: ovdb autostart FILE\n"
-    "       ovdb autostart --off\n"
+    "Usage: ovdb autostart FILE [--force]\n"
+    "       ovdb autostart --off [--force]\n"
     "\n"
     "Has the desktop start the notifier on the database FILE when you log in. It\n"
     "writes the autostart entry OVNotify.desktop into ~/.config/autostart (or\n"
     "$XDG_CONFIG_HOME/autostart), which runs the notifier OVNotify that stands\n"
     "beside this ovdb with FILE as its one argument, whatever FILE's name holds.\n"
     "FILE must be a database the notifier reads. Running it again replaces the\n"
-    "entry; --off removes it.\n";
+    "entry; --off removes it. An OVNotify.desktop that ovdb did not write (by\n"
+    "hand, or by another program) is neither replaced nor removed; --force\n"
+    "replaces or removes it all the same.\n";
 
 int usageError(const std::string& message, const char* command) {
     std::fprintf(stderr, "ovdb: %s\nTry 'ovdb %s--help'.\n", message.c_str(), command);
@@ -439,7 +441,7 @@ int runExport(int argc, char** argv) {
 }
 
 int runAutostart(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {{"--off", false}});
+    const Arguments args = parseArguments(argc, argv, 2, {{"--off", false}, {"--force", false}});
     if (args.help) return help(autostartUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "autostart ");
     const bool off = args.has("--off");
@@ -449,14 +451,15 @@ int runAutostart(int argc, char** argv) {
     std::string error;
     if (off) {
         bool removed = false;
-        if (!ovdb::removeAutostart(&removed, &error)) return failure(error);
+        if (!ovdb::removeAutostart(args.has("--force"), &removed, &error)) return failure(error);
         std::printf(removed ? "The notifier no longer starts at login (removed %s).\n"
                             : "The notifier was not started at login (there is no %s).\n",
                     ovdb::autostartEntryPath().c_str());
         return EXIT_DONE;
     }
     std::string entry;
-    if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), &entry, &error))
+    if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), args.has("--force"), &entry,
+                              &error))
         return failure(error);
     std::printf("The notifier starts on %s when you log in (%s).\n", args.positional[0].c_str(), entry.c_str());
     return EXIT_DONE;

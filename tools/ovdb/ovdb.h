@@ -228,13 +228,15 @@ std::string autostartEntryPath();
 std::string notifierBesideThisProgram();
 
 // Writes the autostart entry that starts the notifier on the database when
-// the user logs in (replacing an earlier one). The database must be one the
-// notifier reads, and the notifier must exist. The database goes into the
-// entry as one argument, whatever its name holds.
-bool writeAutostart(const std::string& database, const std::string& notifier, std::string* entryPath,
+// the user logs in (replacing an earlier one of ovdb's). The database must be
+// one the notifier reads, and the notifier must exist. The database goes
+// into the entry as one argument, whatever its name holds. An entry of that
+// name that ovdb did not write is left as it is, unless force.
+bool writeAutostart(const std::string& database, const std::string& notifier, bool force, std::string* entryPath,
                     std::string* error);
 
-// Removes the autostart entry; *removed tells whether there was one.
-bool removeAutostart(bool* removed, std::string* error);
+// Removes the autostart entry when ovdb wrote it (or, with force, whatever
+// it is); *removed tells whether there was one.
+bool removeAutostart(bool force, bool* removed, std::string* error);
 
 }  // namespace ovdb
