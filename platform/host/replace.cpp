@@ -18,6 +18,7 @@
 #include <set>
 
 #include "host_internal.h"
+#include "os2cp437.h"
 #include "os2host.h"
 
 namespace os2host {
@@ -162,7 +163,7 @@ bool followLinks(const std::string& path, std::string* target, std::string* erro
         }
         char buffer[PATH_MAX];
         ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer - 1);
-        if (n < 0) return failWith(error, "cannot read the symbolic link " + current + ": " + errnoText(errno), errno);
+        if (n < 0) return failWith(error, "cannot read the symbolic link " + os2cp437::escapeText(current) + ": " + errnoText(errno), errno);
         std::string link(buffer, static_cast<std::size_t>(n));
         if (link[0] != '/') {
             std::string folder, name;
@@ -239,7 +240,7 @@ struct FileReplacement::State {
         temporary = folder + "/." + name.substr(0, kNameKept) + kTemporaryMark + "XXXXXX";
         tempFd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (tempFd < 0) {
-            return failWith(error, "cannot create a temporary file in " + folder + ": " + errnoText(errno), errno);
+            return failWith(error, "cannot create a temporary file in " + os2cp437::escapeText(folder) + ": " + errnoText(errno), errno);
         }
         // Held while it is written: whoever looks for stale temporaries
         // leaves it alone.

@@ -156,7 +156,7 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     pal.setColor(QPalette::Button, QColor(204, 204, 204));
     box->setPalette(pal);
     box->setFont(systemFont());
-    box->setWindowTitle(toQ(caption ? caption : ""));
+    box->setWindowTitle(shownText(toQ(caption ? caption : "")));
     if (style & MB_SYSTEMMODAL) box->setWindowModality(Qt::ApplicationModal);
 
     auto* grid = new QGridLayout(box);
@@ -174,7 +174,8 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     textLabel->setWordWrap(true);
     const int lineWidth = textLabel->fontMetrics().averageCharWidth() * 60;
     bool broken = false;
-    textLabel->setText(breakableText(toQ(text ? text : ""), textLabel->fontMetrics(), lineWidth, &broken));
+    textLabel->setText(
+        breakableText(shownText(toQ(text ? text : "")), textLabel->fontMetrics(), lineWidth, &broken));
     // A word wider than a line fills whole lines.
     textLabel->setMinimumWidth(broken ? lineWidth : textLabel->fontMetrics().averageCharWidth() * 30);
     textLabel->setMaximumWidth(lineWidth);

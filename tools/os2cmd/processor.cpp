@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "os2cp437.h"
 #include "os2dos.h"
 #include "os2host.h"
 #include "processor.h"
@@ -103,9 +104,12 @@ void say(const std::string& line) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// A complaint names what a script named: its control characters are
+// escaped (os2cp437::escapeText), so none reaches the terminal; the
+// backslashes of OS/2 names stay.
 void complain(const std::string& message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", os2cp437::escapeText(forDisplay(message), true).c_str());
 }
 
 std::string sysCode(unsigned code) {

@@ -89,6 +89,9 @@ const char listUsageText[] =
     "  \\xHH    any other control character, and a byte that is not UTF-8, as\n"
     "          two hexadecimal digits (\\x1B is the escape character)\n"
     "  \\u00HH  a control character from U+0080 to U+009F\n"
+    "  \\u202E  a bidirectional control, which would turn the text after it\n"
+    "          around (U+202A to U+202E, U+2066 to U+2069)\n"
+    "File names in messages are shown with the same escapes.\n"
     "\n"
     "Only the header and the counted people are read, so any file is listed in\n"
     "little memory. FILE must be a regular file. It is only read.\n";
@@ -268,7 +271,7 @@ Arguments parseArguments(int argc, char** argv, int first, const std::map<std::s
 
 // The usage problem of the arguments, or an empty text.
 std::string usageProblem(const Arguments& args) {
-    if (!args.unknown.empty()) return "unknown option '" + args.unknown + "'";
+    if (!args.unknown.empty()) return "unknown option '" + ovdb::escapeText(args.unknown) + "'";
     if (!args.missingValue.empty()) return "option '" + args.missingValue + "' needs a value";
     return "";
 }
@@ -279,7 +282,7 @@ int changed(const std::string& path, const ovdb::ChangeResult& result) {
         std::fprintf(stderr,
                      "ovdb: %s: note: the file had %lu names (hard links); only this one shows the change, the "
                      "others keep the old file\n",
-                     path.c_str(), static_cast<unsigned long>(result.links));
+                     ovdb::escapeText(path).c_str(), static_cast<unsigned long>(result.links));
     }
     return EXIT_DONE;
 }
@@ -297,7 +300,7 @@ int runList(int argc, char** argv) {
     const std::string& path = args.positional[0];
     const bool tsv = args.has("--tsv");
     std::string out, error;
-    if (!ovdb::listDatabase(path, tsv, &out, &error)) return failure(path + ": " + error);
+    if (!ovdb::listDatabase(path, tsv, &out, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     if (out.empty() && !tsv) out = "No one in the database has a recorded birthday.\n";
     if (!writeOut(out)) return failure(std::string("cannot write the list: ") + std::strerror(errno));
     return EXIT_DONE;
@@ -310,7 +313,7 @@ int runCreate(int argc, char** argv) {
     if (args.positional.size() != 1) return usageError("create takes one FILE", "create ");
     const std::string& path = args.positional[0];
     std::string error;
-    if (!ovdb::createDatabase(path, &error)) return failure(path + ": " + error);
+    if (!ovdb::createDatabase(path, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return EXIT_DONE;
 }
 
@@ -335,7 +338,7 @@ int runAdd(int argc, char** argv) {
         return failure(error);
     }
     ovdb::ChangeResult result;
-    if (!ovdb::addPerson(path, name, date, args.has("--notify"), &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::addPerson(path, name, date, args.has("--notify"), &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return changed(path, result);
 }
 
@@ -360,7 +363,7 @@ int runRemove(int argc, char** argv) {
     std::string error;
     if (!personQuery(args, &query, &error)) return failure(error);
     ovdb::ChangeResult result;
-    if (!ovdb::removePerson(path, query, &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::removePerson(path, query, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return changed(path, result);
 }
 
@@ -405,7 +408,7 @@ int runSet(int argc, char** argv) {
         change.notify = args.has("--notify");
     }
     ovdb::ChangeResult result;
-    if (!ovdb::setPerson(path, query, change, &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::setPerson(path, query, change, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return changed(path, result);
 }
 
@@ -419,7 +422,7 @@ int runImport(int argc, char** argv) {
     ovdb::ImportReport report;
     ovdb::ChangeResult result;
     std::string error;
-    if (!ovdb::importContacts(path, sources, &report, &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::importContacts(path, sources, &report, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     std::string out;
     for (const std::string& line : report.lines)
         out += line + "\n";
@@ -454,14 +457,15 @@ int runAutostart(int argc, char** argv) {
         if (!ovdb::removeAutostart(args.has("--force"), &removed, &error)) return failure(error);
         std::printf(removed ? "The notifier no longer starts at login (removed %s).\n"
                             : "The notifier was not started at login (there is no %s).\n",
-                    ovdb::autostartEntryPath().c_str());
+                    ovdb::escapeText(ovdb::autostartEntryPath()).c_str());
         return EXIT_DONE;
     }
     std::string entry;
     if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), args.has("--force"), &entry,
                               &error))
         return failure(error);
-    std::printf("The notifier starts on %s when you log in (%s).\n", args.positional[0].c_str(), entry.c_str());
+    std::printf("The notifier starts on %s when you log in (%s).\n", ovdb::escapeText(args.positional[0]).c_str(),
+                ovdb::escapeText(entry).c_str());
     return EXIT_DONE;
 }
 
@@ -480,5 +484,5 @@ int main(int argc, char** argv) {
     if (command == "import") return runImport(argc, argv);
     if (command == "export") return runExport(argc, argv);
     if (command == "autostart") return runAutostart(argc, argv);
-    return usageError("unknown command '" + command + "'", "");
+    return usageError("unknown command '" + ovdb::escapeText(command) + "'", "");
 }

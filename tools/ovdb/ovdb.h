@@ -73,10 +73,12 @@ bool checkName(const std::string& name, std::string* error);
 // for byte with A-Z read as a-z (compareNames).
 bool sameName(const std::string& a, const std::string& b);
 
-// A text made safe for a terminal and for one line of a list: a backslash
-// becomes \\, tab, line feed and carriage return \t \n \r, other control
-// characters and bytes that are not UTF-8 \xHH, the control characters
-// U+0080 to U+009F \u00HH. Everything else stays as it is.
+// A text made safe for a terminal and for one line of a list
+// (os2cp437::escapeText): a backslash becomes \\, tab, line feed and
+// carriage return \t \n \r, other control characters and bytes that are
+// not UTF-8 \xHH, the control characters U+0080 to U+009F \u00HH, the
+// bidirectional controls (U+202A to U+202E, U+2066 to U+2069) \u202E and
+// the like. Everything else stays as it is.
 std::string escapeText(std::string_view text);
 
 // The list ---------------------------------------------------------------------

@@ -109,7 +109,7 @@ bool writeAutostart(const std::string& database, const std::string& notifier, bo
     }
     std::vector<BirthdayEntry> list;
     if (!readBirthdayList(database, &list, error)) {
-        *error = database + ": " + *error;
+        *error = escapeText(database) + ": " + *error;
         return false;
     }
 
@@ -123,7 +123,7 @@ bool writeAutostart(const std::string& database, const std::string& notifier, bo
     } else if (!ec && os2NameOf(absolute, &os2Name, &problem) && sameFile(os2HostPath(os2Name.c_str()), absolute)) {
         argument = os2Name;
     } else {
-        *error = database + ": the notifier's file names cannot reach this file (a backslash in a folder's name?)";
+        *error = escapeText(database) + ": the notifier's file names cannot reach this file (a backslash in a folder's name?)";
         return false;
     }
     if (!isUtf8(argument) || !isUtf8(notifier)) {
@@ -148,7 +148,7 @@ bool writeAutostart(const std::string& database, const std::string& notifier, bo
     if (!mayReplace(*entryPath, force, "--force replaces it", error)) return false;
     std::filesystem::create_directories(std::filesystem::path(*entryPath).parent_path(), ec);
     if (!os2host::replaceFile(*entryPath, text, os2host::ReplaceOptions{}, error)) {
-        *error = *entryPath + ": " + *error;
+        *error = escapeText(*entryPath) + ": " + *error;
         return false;
     }
     return true;

@@ -149,44 +149,7 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 std::string escapeText(std::string_view text) {
-    // Most names are printable ASCII and stay as they are.
-    bool plain = true;
-    for (unsigned char c : text)
-        plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
-    if (plain) return std::string(text);
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = p[i];
-        char32_t code = 0;
-        const size_t length = os2cp437::utf8Sequence(p + i, text.size() - i, &code);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (length == 0 || c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            i += 1;
-            continue;
-        } else if (code >= 0x80 && code <= 0x9F) {
-            out += "\\u00";
-            out += hex[code >> 4];
-            out += hex[code & 15];
-        } else {
-            out.append(text.data() + i, length);
-        }
-        i += length;
-    }
-    return out;
+    return os2cp437::escapeText(text);
 }
 
 std::string formatList(const BirthdayEntry* list, LONG count, bool tsv) {

@@ -4,7 +4,8 @@
 // Every person of the list becomes one yearly all-day event, named after
 // the person:
 // - SUMMARY is the name as the notifier shows it: UTF-8 as it is, any other
-//   bytes read as code page 437; a control character becomes U+FFFD.
+//   bytes read as code page 437; a control character or a bidirectional
+//   control (which would turn the text after it around) becomes U+FFFD.
 // - DTSTART is the date of birth when its year is known and lies in the
 //   Gregorian calendar as iCalendar writes it (1753 to 9999); otherwise the
 //   birthday in the year 1900 (UNKNOWN_YEAR_START below): a birth year that
@@ -112,7 +113,7 @@ const int FIRST_GREGORIAN_YEAR = 1753;
 const int LAST_CALENDAR_YEAR = 9999;
 
 // The name as the notifier's window shows it, as UTF-8 without control
-// characters.
+// characters or bidirectional controls.
 std::string shownName(const BirthdayEntry& entry) {
     const std::string bytes(entry.name, strnlen(entry.name, sizeof(entry.name)));
     const bool utf8 = os2cp437::isValidUtf8(bytes.data(), bytes.size());
@@ -127,7 +128,7 @@ std::string shownName(const BirthdayEntry& entry) {
         } else {
             code = p[i] < 0x80 ? p[i] : os2cp437::kHigh[p[i] - 0x80];
         }
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) code = 0xFFFD;
+        if (code < 0x20 || os2cp437::isDisplayControl(code)) code = 0xFFFD;
         os2cp437::appendUtf8(out, code);
         i += length;
     }
@@ -243,12 +244,12 @@ bool exportCalendar(const std::string& path, const std::string& out, std::string
     // "ovdb export a.ov a.ov" (or another database as OUT) would replace
     // the birthdays with their calendar.
     if (holdsDatabase(out)) {
-        *error = out + ": is a database, not a calendar; nothing written (give a new file such as birthdays.ics)";
+        *error = escapeText(out) + ": is a database, not a calendar; nothing written (give a new file such as birthdays.ics)";
         return false;
     }
     std::vector<BirthdayEntry> list;
     if (!readBirthdayList(path, &list, error)) {
-        *error = path + ": " + *error;
+        *error = escapeText(path) + ": " + *error;
         return false;
     }
     std::string text;
@@ -256,7 +257,7 @@ bool exportCalendar(const std::string& path, const std::string& out, std::string
     // An output file: a symbolic link at its name is replaced, never
     // written through.
     if (!os2host::replaceFile(out, text, os2host::ReplaceOptions{}, error)) {
-        *error = out + ": " + *error;
+        *error = escapeText(out) + ": " + *error;
         return false;
     }
     return true;

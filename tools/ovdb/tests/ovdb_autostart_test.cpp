@@ -116,7 +116,7 @@ TEST_F(OvdbAutostart, RefusedWithTheReason) {
         {path("db.ov"), root + "/nowhere/OVNotify",
          "there is no notifier program beside ovdb (" + root + "/nowhere/OVNotify)"},
         {path("back\\slash.ov"), notifier,
-         path("back\\slash.ov") + ": the notifier's file names cannot reach this file"},
+         path("back\\\\slash.ov") + ": the notifier's file names cannot reach this file"},
         {path("bad\xFF.ov"), notifier, "\\xFF.ov: the name is not UTF-8 text, which a desktop entry cannot hold"},
     };
     for (const auto& c : cases) {

@@ -140,13 +140,14 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
         {"Old", "1700-01-01"},
         {"M\x81ller; Lee, \"Jr.\"", "1960-12-24"},  // code page 437, and iCalendar's special characters
         {"Tab\there", "1970-01-01"},
+        {"Ann \xE2\x80\xAEtxt.exe", "1980-01-01"},  // a right-to-left override
     });
     std::string text, error;
     ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error)) << error;
     EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvendel//ovdb//EN\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("DTSTAMP:20231114T221320Z\r\n"), std::string::npos) << text;
     const std::map<std::string, Event> events = eventsOf(text);
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 7u);
 
     const struct {
         const char* summary;
@@ -160,6 +161,7 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
         {"Old", "19000101", "FREQ=YEARLY", "Born 1700-01-01"},
         {"M\u00fcller; Lee, \"Jr.\"", "19601224", "FREQ=YEARLY", "Born 1960-12-24"},
         {"Tab\ufffdhere", "19700101", "FREQ=YEARLY", "Born 1970-01-01"},
+        {"Ann \ufffdtxt.exe", "19800101", "FREQ=YEARLY", "Born 1980-01-01"},
     };
     std::map<std::string, int> uids;
     for (const auto& c : cases) {
@@ -173,7 +175,7 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
         EXPECT_TRUE(e.transparent) << c.summary;
         ++uids[e.uid];
     }
-    EXPECT_EQ(uids.size(), 6u);
+    EXPECT_EQ(uids.size(), 7u);
 
     // The same export later has the same UIDs; namesakes born the same day
     // get their own.

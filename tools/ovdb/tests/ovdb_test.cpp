@@ -162,6 +162,12 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"export over the database", good, {"export", "db.ov", "db.ov"}, "db.ov: is a database, not a calendar"},
         {"autostart of no database", "GIF89a", {"autostart", "db.ov"}, "not a database"},
         {"list of the device of zeros", "", {"list", "/dev/zero"}, "/dev/zero: not a regular file (a device)"},
+        // File names are escaped: no control reaches the terminal.
+        {"list of a name with controls", "", {"list", "\x1B]0;owned\x07\x1B[2J.ov"}, "\\x1B]0;owned\\x07\\x1B[2J.ov: cannot"},
+        {"export into a name with an override",
+         good,
+         {"export", "db.ov", "no\xE2\x80\xAEsci.ics/out.ics"},
+         "no\\u202Esci.ics/out.ics: cannot create a temporary file in "},
     };
     for (const auto& c : cases) {
         const std::string file = prepareFile(c.bytes);
@@ -177,6 +183,8 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         EXPECT_NE(r.err.find(c.problem), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("ovdb: ", 0), 0u) << c.what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x07\x1B\r"), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find("\xE2\x80\xAE"), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
         expectUnchanged(file, c.bytes, c.what);
     }
