@@ -48,6 +48,9 @@ const char usageText[] =
     "\n"
     "Names are matched as the notifier compares them: byte for byte, with A-Z\n"
     "read as a-z. Where several people share a name, --born tells them apart.\n"
+    "A date is YYYY-MM-DD, with a year from -4713 (4713 BC) to 2999 (calendar\n"
+    "files hold no day after 3000-12-31), or MM-DD when the year is unknown. A\n"
+    "name holds at least one character other than a blank.\n"
     "\n"
     "Every change is one step: ovdb locks FILE, reads it again, writes the new\n"
     "database into a temporary file beside it, flushes it to disk and renames it\n"
@@ -105,7 +108,8 @@ const char createUsageText[] =
 const char dateHelp[] =
     "  DATE   YYYY-MM-DD with the year as history counts it: -44-03-15 is 15 March\n"
     "         44 BC, there is no year 0, dates up to 2 September 1752 are Julian\n"
-    "         and later ones Gregorian; or MM-DD when the year is unknown\n";
+    "         and later ones Gregorian, years go from -4713 to 2999 (calendar\n"
+    "         files hold no later ones); or MM-DD when the year is unknown\n";
 
 const char addUsageText[] =
     "Usage: ovdb add FILE NAME DATE [--notify]\n"
@@ -187,11 +191,14 @@ const char exportUsageText[] =
     "after the person, not busy. Someone born on 29 February has the birthday\n"
     "that the list gives them: 1 March in a common year. An event starts on the\n"
     "date of birth; when the birth year is unknown (or before 1753, when the\n"
-    "Gregorian calendar began here) it starts on the birthday in 1900. Each\n"
-    "event's UID comes from the name and the birthday, so importing a later\n"
-    "export again updates the events. OUT.ics is created or replaced in one\n"
-    "step; a symbolic link named OUT.ics is itself replaced, never the file it\n"
-    "points to, and a database is never replaced by a calendar.\n";
+    "Gregorian calendar began here, or after 2999, which calendar files do not\n"
+    "hold) it starts on the birthday in 1900. A name of blanks is written\n"
+    "\"(no name)\". A person whose event libical would not read back is left\n"
+    "out, with a line naming them; the others are written. Each event's UID\n"
+    "comes from the name and the birthday, so importing a later export again\n"
+    "updates the events. OUT.ics is created or replaced in one step; a symbolic\n"
+    "link named OUT.ics is itself replaced, never the file it points to, and a\n"
+    "database is never replaced by a calendar.\n";
 
 const char autostartUsageText[] =
     "Usage: ovdb autostart FILE [--force]\n"
@@ -439,7 +446,12 @@ int runExport(int argc, char** argv) {
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "export ");
     if (args.positional.size() != 2) return usageError("export takes FILE and OUT.ics", "export ");
     std::string error;
-    if (!ovdb::exportCalendar(args.positional[0], args.positional[1], &error)) return failure(error);
+    std::vector<std::string> skipped;
+    if (!ovdb::exportCalendar(args.positional[0], args.positional[1], &error, &skipped)) return failure(error);
+    std::string out;
+    for (const std::string& line : skipped)
+        out += line + "\n";
+    if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));
     return EXIT_DONE;
 }
 

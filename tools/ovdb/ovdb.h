@@ -49,11 +49,20 @@ enum class DateForm {
     NoYear,    // MM-DD only: the year is unknown
 };
 
+// The years a date of birth may have: from 4713 BC, where day numbers
+// start, to 2999, the last year whose every birthday a calendar file holds
+// (libical writes no day after 3000-12-31, and an event ends on the day
+// after it starts). Databases from elsewhere may hold later years; their
+// calendar gives them as unknown.
+inline constexpr LONG FIRST_BIRTH_YEAR = -4713;
+inline constexpr LONG LAST_BIRTH_YEAR = 2999;
+
 // Parses and checks a date. The date must exist in the calendar the
 // notifier uses (Julian up to 2 September 1752, Gregorian from 14 September
-// 1752) and lie between 2 January 4713 BC and 31 December 10004 (day number
-// 0 means "no birthday" in the file). A date of unknown year is stored in
-// the year 10004. On failure gives false and the problem in *error.
+// 1752) and lie between 2 January 4713 BC and 31 December 2999 (day number
+// 0 means "no birthday" in the file). A date of unknown year (MM-DD) is
+// stored in the year 10004. On failure gives false and the problem in
+// *error.
 bool parseDate(const std::string& text, ParsedDate* date, std::string* error, DateForm form = DateForm::Any);
 
 // The date of birth as the list shows it: YYYY-MM-DD, years before AD 1 with
@@ -66,7 +75,8 @@ std::string formatDaysUntil(LONG daysUntil);
 
 // Names ----------------------------------------------------------------------
 
-// Checks a name for a record: at most 67 bytes, no control characters.
+// Checks a name for a record: at most 67 bytes, no control characters, not
+// only blanks.
 bool checkName(const std::string& name, std::string* error);
 
 // Whether two names are the same name to the notifier's list: equal byte
@@ -213,12 +223,16 @@ bool importContacts(const std::string& path, const std::vector<std::string>& sou
 // The calendar of a birthday list: an iCalendar (RFC 5545) text with one
 // yearly all-day event per person, named after the person, written and
 // checked with libical. now is the time stamp of the events. See
-// ovdb_export.cpp for the dates.
-bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error);
+// ovdb_export.cpp for the dates and for what stands in for a name or a year
+// that a calendar cannot hold. A person whose event libical still does not
+// read back is left out, with a line in *skipped (when not null).
+bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error,
+                  std::vector<std::string>* skipped = nullptr);
 
 // Writes the calendar of the database at path into the file out (created or
-// replaced in one step).
-bool exportCalendar(const std::string& path, const std::string& out, std::string* error);
+// replaced in one step); the people left out are lines in *skipped.
+bool exportCalendar(const std::string& path, const std::string& out, std::string* error,
+                    std::vector<std::string>* skipped = nullptr);
 
 // Start at login -----------------------------------------------------------------
 

@@ -5,12 +5,18 @@
 // the person:
 // - SUMMARY is the name as the notifier shows it: UTF-8 as it is, any other
 //   bytes read as code page 437; a control character or a bidirectional
-//   control (which would turn the text after it around) becomes U+FFFD.
+//   control (which would turn the text after it around) becomes U+FFFD. A
+//   name of blanks (or none) is written "(no name)" (NO_NAME below).
 // - DTSTART is the date of birth when its year is known and lies in the
-//   Gregorian calendar as iCalendar writes it (1753 to 9999); otherwise the
+//   Gregorian calendar as libical writes it (1753 to 2999: its last day is
+//   3000-12-31, and an event ends on the day after it starts); otherwise the
 //   birthday in the year 1900 (UNKNOWN_YEAR_START below): a birth year that
-//   is unknown, before the calendar reform or before AD 1 has no date of its
-//   own in iCalendar.
+//   is unknown, before the calendar reform, before AD 1 or after 2999 (from
+//   a database written elsewhere) has no date of its own in iCalendar.
+//
+// Every database the notifier reads gives a calendar: an event that libical
+// would still not read back as written is left out, with a line naming the
+// person, and the others are written.
 // - RRULE:FREQ=YEARLY repeats it on the same day. Someone born on 29
 //   February has the day the notifier's list gives them: 29 February in a
 //   leap year and 1 March in a common year. That is the 60th day of every
@@ -108,9 +114,12 @@ const Libical* libical(std::string* error) {
 
 // The year in which an event starts when the birth year gives no date.
 const int UNKNOWN_YEAR_START = 1900;
-// The Gregorian years that iCalendar writes with four digits.
+// The first Gregorian year here: earlier dates of birth have no date of
+// their own in iCalendar's Gregorian calendar.
 const int FIRST_GREGORIAN_YEAR = 1753;
-const int LAST_CALENDAR_YEAR = 9999;
+// The summary of someone whose name is blanks, or nothing: a calendar
+// takes no summary without a letter.
+const char NO_NAME[] = "(no name)";
 
 // The name as the notifier's window shows it, as UTF-8 without control
 // characters or bidirectional controls.
@@ -157,65 +166,121 @@ icaltimetype dateOf(DayNumber dayNumber) {
     return t;
 }
 
-}  // namespace
+// The summary of a person's event: the name as shown, or NO_NAME for a
+// name of blanks (or of nothing), which makes no summary.
+std::string summaryOf(const BirthdayEntry& entry) {
+    const std::string shown = shownName(entry);
+    size_t i = 0;
+    while (i < shown.size()) {
+        if (shown[i] == ' ') {
+            i += 1;
+        } else if (shown.compare(i, 2, "\xC2\xA0") == 0) {  // a no-break space
+            i += 2;
+        } else {
+            return shown;
+        }
+    }
+    return NO_NAME;
+}
 
-bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error) {
-    const Libical* ical = libical(error);
-    if (ical == nullptr) return false;
+icalcomponent* newCalendar(const Libical* ical) {
     icalcomponent* calendar = ical->icalcomponent_new_vcalendar();
     ical->icalcomponent_add_property(calendar, ical->icalproperty_new_version("2.0"));
     ical->icalcomponent_add_property(calendar, ical->icalproperty_new_prodid("-//Orvendel//ovdb//EN"));
     ical->icalcomponent_add_property(calendar, ical->icalproperty_new_calscale("GREGORIAN"));
-    const icaltimetype stamp = ical->icaltime_from_timet_with_zone(now, 0, ical->icaltimezone_get_utc_timezone());
-    std::map<std::string, int> uids;
-    for (const BirthdayEntry& entry : list) {
-        const bool leapDay = entry.month == 2 && entry.day == 29;
-        const bool knownYear = entry.year >= FIRST_GREGORIAN_YEAR && entry.year <= LAST_CALENDAR_YEAR;
-        const int year = knownYear ? entry.year : UNKNOWN_YEAR_START;
-        // The first day of the rule's days: 29 February or 1 March.
-        const DayNumber first = leapDay && !isGregorianLeapYear(year) ? dateToDayNumber(3, 1, year)
-                                                                      : dateToDayNumber(entry.month, entry.day, year);
-        const icaltimetype start = dateOf(first);
-        const icaltimetype end = dateOf(first + 1);
+    return calendar;
+}
 
-        const std::string name(entry.name, strnlen(entry.name, sizeof(entry.name)));
-        char hash[40];
-        std::snprintf(hash, sizeof hash, "%016llx-%lu", hashOf(name), static_cast<unsigned long>(entry.dayNumber));
-        const int number = ++uids[hash];
-        const std::string uid = std::string(hash) + (number > 1 ? "-" + std::to_string(number) : "") + "@ovdb.orvendel";
-
-        icalcomponent* event = ical->icalcomponent_new_vevent();
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_uid(uid.c_str()));
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstamp(stamp));
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstart(start));
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_dtend(end));
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_rrule(ical->icalrecurrencetype_from_string(
-                                                    leapDay ? "FREQ=YEARLY;BYYEARDAY=60" : "FREQ=YEARLY")));
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_summary(shownName(entry).c_str()));
-        if (entry.year != UNKNOWN_BIRTH_YEAR) {
-            const std::string born = "Born " + formatBirthDate(entry.month, entry.day, entry.year);
-            ical->icalcomponent_add_property(event, ical->icalproperty_new_description(born.c_str()));
-        }
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_categories("Birthday"));
-        ical->icalcomponent_add_property(event, ical->icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-        ical->icalcomponent_add_component(calendar, event);
+icalcomponent* eventOf(const Libical* ical, const BirthdayEntry& entry, const icaltimetype& stamp,
+                       const std::string& uid) {
+    const bool leapDay = entry.month == 2 && entry.day == 29;
+    const bool knownYear = entry.year >= FIRST_GREGORIAN_YEAR && entry.year <= LAST_BIRTH_YEAR;
+    const int year = knownYear ? entry.year : UNKNOWN_YEAR_START;
+    // The first day of the rule's days: 29 February or 1 March.
+    const DayNumber first = leapDay && !isGregorianLeapYear(year) ? dateToDayNumber(3, 1, year)
+                                                                  : dateToDayNumber(entry.month, entry.day, year);
+    icalcomponent* event = ical->icalcomponent_new_vevent();
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_uid(uid.c_str()));
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstamp(stamp));
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstart(dateOf(first)));
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_dtend(dateOf(first + 1)));
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_rrule(ical->icalrecurrencetype_from_string(
+                                                leapDay ? "FREQ=YEARLY;BYYEARDAY=60" : "FREQ=YEARLY")));
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_summary(summaryOf(entry).c_str()));
+    if (entry.year != UNKNOWN_BIRTH_YEAR) {
+        const std::string born = "Born " + formatBirthDate(entry.month, entry.day, entry.year);
+        ical->icalcomponent_add_property(event, ical->icalproperty_new_description(born.c_str()));
     }
-    char* written = ical->icalcomponent_as_ical_string_r(calendar);
-    *text = written != nullptr ? written : "";
-    ical->icalmemory_free_buffer(written);
-    ical->icalcomponent_free(calendar);
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_categories("Birthday"));
+    ical->icalcomponent_add_property(event, ical->icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    return event;
+}
 
-    // What calendar programs will read: parsed again, with libical's checks
-    // of what each component must and may hold.
-    icalcomponent* parsed = ical->icalparser_parse_string(text->c_str());
+// Whether calendar programs will read the text as written: parsed again,
+// with libical's checks of what each component must and may hold, and with
+// the events it should have.
+bool readsBack(const Libical* ical, const std::string& text, size_t events) {
+    icalcomponent* parsed = ical->icalparser_parse_string(text.c_str());
     bool valid = parsed != nullptr && ical->icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT;
     if (valid) {
         ical->icalrestriction_check(parsed);
         valid = ical->icalcomponent_count_errors(parsed) == 0 &&
-                ical->icalcomponent_count_components(parsed, ICAL_VEVENT_COMPONENT) == static_cast<int>(list.size());
+                ical->icalcomponent_count_components(parsed, ICAL_VEVENT_COMPONENT) == static_cast<int>(events);
     }
     if (parsed != nullptr) ical->icalcomponent_free(parsed);
-    if (!valid) {
+    return valid;
+}
+
+}  // namespace
+
+bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error,
+                  std::vector<std::string>* skipped) {
+    const Libical* ical = libical(error);
+    if (ical == nullptr) return false;
+    const icaltimetype stamp = ical->icaltime_from_timet_with_zone(now, 0, ical->icaltimezone_get_utc_timezone());
+    std::vector<std::string> uids;
+    std::map<std::string, int> seen;
+    for (const BirthdayEntry& entry : list) {
+        const std::string name(entry.name, strnlen(entry.name, sizeof(entry.name)));
+        char hash[40];
+        std::snprintf(hash, sizeof hash, "%016llx-%lu", hashOf(name), static_cast<unsigned long>(entry.dayNumber));
+        const int number = ++seen[hash];
+        uids.push_back(std::string(hash) + (number > 1 ? "-" + std::to_string(number) : "") + "@ovdb.orvendel");
+    }
+    // The calendar of the people kept.
+    auto build = [&](const std::vector<bool>& keep) {
+        icalcomponent* calendar = newCalendar(ical);
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (keep[i]) ical->icalcomponent_add_component(calendar, eventOf(ical, list[i], stamp, uids[i]));
+        }
+        char* written = ical->icalcomponent_as_ical_string_r(calendar);
+        std::string out = written != nullptr ? written : "";
+        ical->icalmemory_free_buffer(written);
+        ical->icalcomponent_free(calendar);
+        return out;
+    };
+    std::vector<bool> keep(list.size(), true);
+    size_t kept = list.size();
+    *text = build(keep);
+    if (readsBack(ical, *text, kept)) return true;
+
+    // An event that libical does not read back, each tried on its own, is
+    // left out with a line naming the person; the others are written.
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::vector<bool> one(list.size(), false);
+        one[i] = true;
+        if (readsBack(ical, build(one), 1)) continue;
+        keep[i] = false;
+        --kept;
+        if (skipped != nullptr) {
+            const std::string name(list[i].name, strnlen(list[i].name, sizeof list[i].name));
+            skipped->push_back("skipped " + escapeText(name) + ", born " +
+                               formatBirthDate(list[i].month, list[i].day, list[i].year) +
+                               ": libical does not read its event back as written");
+        }
+    }
+    *text = build(keep);
+    if (!readsBack(ical, *text, kept)) {
         *error = "libical does not read the calendar back as written";
         return false;
     }
@@ -240,11 +305,13 @@ bool holdsDatabase(const std::string& path) {
 
 }  // namespace
 
-bool exportCalendar(const std::string& path, const std::string& out, std::string* error) {
+bool exportCalendar(const std::string& path, const std::string& out, std::string* error,
+                    std::vector<std::string>* skipped) {
     // "ovdb export a.ov a.ov" (or another database as OUT) would replace
     // the birthdays with their calendar.
     if (holdsDatabase(out)) {
-        *error = escapeText(out) + ": is a database, not a calendar; nothing written (give a new file such as birthdays.ics)";
+        *error = escapeText(out) +
+                 ": is a database, not a calendar; nothing written (give a new file such as birthdays.ics)";
         return false;
     }
     std::vector<BirthdayEntry> list;
@@ -253,7 +320,7 @@ bool exportCalendar(const std::string& path, const std::string& out, std::string
         return false;
     }
     std::string text;
-    if (!calendarText(list, std::time(nullptr), &text, error)) return false;
+    if (!calendarText(list, std::time(nullptr), &text, error, skipped)) return false;
     // An output file: a symbolic link at its name is replaced, never
     // written through.
     if (!os2host::replaceFile(out, text, os2host::ReplaceOptions{}, error)) {

@@ -191,6 +191,52 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
     EXPECT_NE(twinUids[0], twinUids[1]);
 }
 
+// Every database the notifier reads gives a calendar, also one written
+// elsewhere with names and years a calendar cannot hold: a name of blanks
+// (or none) is written "(no name)", a birth year after 2999 as an unknown
+// one (libical holds no day after 3000, and an event ends the day after it
+// starts); the others are as they are.
+TEST_F(OvdbExport, NamesAndYearsACalendarCannotHoldHaveStandIns) {
+    os2SetClock(2024, 6, 1, 12, 0);
+    writeFile(path("db.ov"), ovtest::database({
+                                 databaseRecord(" ", dateToDayNumber(1, 1, 2000)),
+                                 databaseRecord("", dateToDayNumber(2, 2, 2000)),
+                                 databaseRecord("  \xFF ", dateToDayNumber(3, 3, 2000)),  // blanks and a no-break space
+                                 databaseRecord("Ada Example", dateToDayNumber(5, 21, 3001)),
+                                 databaseRecord("Bo Example", dateToDayNumber(7, 4, 9999)),
+                                 databaseRecord("Cy Example", dateToDayNumber(2, 29, 10000)),
+                                 databaseRecord("Di Example", dateToDayNumber(12, 31, 2999)),
+                                 databaseRecord("Ed Example", dateToDayNumber(12, 31, 3000)),
+                             }));
+    std::vector<BirthdayEntry> list;
+    std::string error;
+    ASSERT_TRUE(ovdb::readBirthdayList(path("db.ov"), &list, &error)) << error;
+    ASSERT_EQ(list.size(), 8u);
+    std::string text;
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error, &skipped)) << error;
+    EXPECT_EQ(skipped, std::vector<std::string>{});
+    EXPECT_EQ(text.find("00000000"), std::string::npos) << text;
+
+    std::vector<std::string> starts;
+    for (size_t at = text.find("\r\nSUMMARY:"); at != std::string::npos; at = text.find("\r\nSUMMARY:", at + 1)) {
+        const size_t begin = text.rfind("BEGIN:VEVENT", at);
+        const size_t start = text.find("DTSTART;VALUE=DATE:", begin) + 19;
+        starts.push_back(text.substr(at + 10, text.find("\r\n", at + 2) - at - 10) + " " + text.substr(start, 8));
+    }
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{"(no name) 20000101", "(no name) 20000202", "(no name) 20000303",
+                                                "Ada Example 19000521", "Bo Example 19000704",
+                                                "Cy Example 19000301", "Di Example 29991231",
+                                                "Ed Example 19001231"}));
+    ASSERT_TRUE(ovdb::exportCalendar(path("db.ov"), path("out.ics"), &error, &skipped)) << error;
+    const std::string written = readFile(path("out.ics"));
+    size_t events = 0;
+    for (size_t at = written.find("BEGIN:VEVENT"); at != std::string::npos; at = written.find("BEGIN:VEVENT", at + 1))
+        ++events;
+    EXPECT_EQ(events, 8u);
+}
+
 TEST_F(OvdbExport, TheFileIsWrittenWholeOrNotAtAll) {
     writeFile(path("db.ov"), ovtest::database({databaseRecord("Ann", 2448033)}));
     std::string error;
