@@ -77,13 +77,21 @@ bool isTemporaryName(const char* name) {
 }
 
 // The earlier namings: ".dcpy-XXXXXX" of file copies, ".<name>.XXXXXX" of
-// the writes of the file name.
+// the writes of the file name. A random part of lower-case letters alone
+// (".db.ov.backup") is taken for a word of the user's.
 bool isEarlierTemporaryName(const char* name, const std::string& target) {
     if (std::strncmp(name, ".dcpy-", 6) == 0 && isRandomPart(name + 6)) return true;
     if (target.empty() || name[0] != '.') return false;
     std::size_t n = std::strlen(name);
-    return n == 1 + target.size() + 1 + kRandomLength && std::strncmp(name + 1, target.c_str(), target.size()) == 0 &&
-           name[1 + target.size()] == '.' && isRandomPart(name + 2 + target.size());
+    if (n != 1 + target.size() + 1 + kRandomLength || std::strncmp(name + 1, target.c_str(), target.size()) != 0 ||
+        name[1 + target.size()] != '.') {
+        return false;
+    }
+    const char* random = name + 2 + target.size();
+    bool word = true;
+    for (std::size_t i = 0; i < kRandomLength; ++i)
+        word = word && random[i] >= 'a' && random[i] <= 'z';
+    return !word && isRandomPart(random);
 }
 
 // Removes the entry when it is a stale temporary file of the user's: a

@@ -300,7 +300,8 @@ TEST_F(HostTest, StaleTemporariesGoWithTheNextWriteInTheirFolder) {
     std::vector<std::string> kept = {".notes.ovtmp-busy01", ".x.ovtmp-young1", ".db.ov.ovtmp-toolongname",
                                      ".dcpy-new001",        ".other.Xy12Ab",   ".profile",
                                      "db.ov"};
-    for (const char* name : {".db.ov.ovtmp-toolongname", ".other.Xy12Ab", ".profile"}) {
+    kept.push_back(".db.ov.backup");
+    for (const char* name : {".db.ov.ovtmp-toolongname", ".other.Xy12Ab", ".profile", ".db.ov.backup"}) {
         put(name, "the user's");
         setAge(name, twoDays);
     }

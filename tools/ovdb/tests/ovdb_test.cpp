@@ -215,12 +215,22 @@ TEST_F(OvdbCli, FailedOrInterruptedWriteLeavesTheOldFile) {
     EXPECT_EQ(r.signal, SIGXFSZ);
     EXPECT_EQ(readFile(file), before);
 
-    // Without the limit the same command succeeds and keeps every old byte.
-    for (const std::string& name : files()) {
-        if (name != "db.ov") std::filesystem::remove(path(name));
+    // The killed write left its temporary file. Once a minute old (its
+    // writer is gone, it holds no lock on it), the next change in the
+    // folder removes it, and an earlier version's left over for a day too.
+    const std::vector<std::string> left = files();
+    ASSERT_EQ(left.size(), 2u);
+    writeFile(path(".db.ov.Q1w2E3"), "left by an earlier ovdb");
+    for (const std::string& name : {left[0] == "db.ov" ? left[1] : left[0], std::string(".db.ov.Q1w2E3")}) {
+        const time_t ago = std::time(nullptr) - (name == ".db.ov.Q1w2E3" ? 2 * 24 * 3600 : 60);
+        const struct timespec times[2] = {{ago, 0}, {ago, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0) << name;
     }
+
+    // Without the limit the same command succeeds and keeps every old byte.
     r = run({"add", file, "Dag", "1990-06-01", "--notify"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), std::vector<std::string>{"db.ov"});
     const Bytes after = readFile(file);
     ASSERT_EQ(after.size(), before.size() + DB_RECORD_SIZE);
     EXPECT_EQ(after.substr(0, 8), before.substr(0, 8));
