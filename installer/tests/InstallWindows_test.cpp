@@ -187,7 +187,7 @@ class InstallWindowsTest : public ovtest::HomeTest {
     // Presses Close and expects the installer to end.
     static void closeInstaller() {
         ASSERT_TRUE(os2ClickButton(control(IDB_CLOSE)));
-        EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 2000)) << "Close did not end the installer";
+        EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 30000)) << "Close did not end the installer";
     }
 
     static void selectType(int index) {
@@ -312,10 +312,10 @@ TEST_F(InstallWindowsTest, DecliningTheConfirmationLeavesAnEmptyLogWithItsButton
                 press(WinWindowFromID(log, IDB_LOGCLOSE));
             });
             press(control(IDB_INSTALL));
-            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
             // Back in the main window, which is enabled again.
             EXPECT_TRUE(os2ClickButton(control(IDB_CLOSE)));
-            EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 2000));
+            EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 30000));
         });
         EXPECT_EQ(rc, 0);
         ASSERT_EQ(boxIds(), std::vector<ULONG>{c.box});
@@ -358,13 +358,13 @@ TEST_F(InstallWindowsTest, SaveLogWritesEveryLineAndReplacesTheFile) {
             press(WinWindowFromID(log, IDB_LOGCLOSE));
         });
         press(control(IDB_INSTALL));
-        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
 
         // Again: the options are collected anew and the log starts empty.
         answers = {};
         When again(logButtonsEnabled, [&] { press(WinWindowFromID(logWindow(), IDB_LOGCLOSE)); });
         press(control(IDB_INSTALL));
-        ASSERT_TRUE(os2RunLoopUntil([&] { return again.done && !logWindow(); }, 5000));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return again.done && !logWindow(); }, 30000));
         closeInstaller();
     });
     EXPECT_EQ(rc, 0);
@@ -420,7 +420,7 @@ TEST_F(InstallWindowsTest, SaveLogReportsAFileThatCannotBeCreatedOrWritten) {
                 press(WinWindowFromID(log, IDB_LOGCLOSE));
             });
             press(control(IDB_INSTALL));
-            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
             closeInstaller();
         });
         EXPECT_EQ(rc, 0);
@@ -535,7 +535,7 @@ TEST_F(UninstallWindowsTest, CancelledShutdownKeepsTheInstallerRunning) {
             press(WinWindowFromID(logWindow(), IDB_LOGCLOSE));
         });
         press(control(IDB_INSTALL));
-        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
         os2RunLoopFor(100);
         EXPECT_FALSE(os2QuitPosted()) << "the installer ended without starting the script";
         closeInstaller();

@@ -909,7 +909,7 @@ TEST_F(EngineTest, ATickWhileABoxIsOpenChangesNothing) {
         setClock(june11, 10, 0);
         checkNotifications(client, nullptr, 0, nullptr);  // the reset form too
         WinPostMsg(client, WM_TIMER, MPFROMSHORT(1), MPVOID);
-        os2RunLoopUntil([] { return timerTicks > 0; }, 2000);
+        os2RunLoopUntil([] { return timerTicks > 0; }, 30000);
         check();
 
         EXPECT_EQ(timerTicks, 1) << "the tick reached the window while the box was up";

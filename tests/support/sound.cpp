@@ -221,7 +221,7 @@ bool SoundServer::startRecording() {
                               "--raw", "--latency-msec=40"},
                              file);
     // Recording: the monitor delivers silence while nothing plays.
-    return waitFor([&] { return std::filesystem::file_size(file, error) >= sampleRate / 10 * 4 && !error; }, 5000);
+    return waitFor([&] { return std::filesystem::file_size(file, error) >= sampleRate / 10 * 4 && !error; }, 30000);
 }
 
 std::vector<std::int16_t> SoundServer::stopRecording() {

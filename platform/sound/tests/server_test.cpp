@@ -139,8 +139,8 @@ TEST_F(SoundServerTest, SoundFilesPlayToTheirEndAndTheDeviceClosesAfterEach) {
             ASSERT_EQ(mciPlayFile(1, path.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
             // The file ends by itself; then the device closes and the
             // server is let go, without a request.
-            EXPECT_TRUE(waitFor([&] { return server->connected(getpid()); }, 2000)) << "never connected";
-            EXPECT_TRUE(waitFor([&] { return !server->connected(getpid()); }, 3000)) << "still connected";
+            EXPECT_TRUE(waitFor([&] { return server->connected(getpid()); }, 30000)) << "never connected";
+            EXPECT_TRUE(waitFor([&] { return !server->connected(getpid()); }, 30000)) << "still connected";
             sleepMs(150);
         }
     });

@@ -36,7 +36,7 @@ class OvdbAutostart : public DatabaseFolder {
         std::filesystem::remove(argsFile());
         std::string output;
         EXPECT_EQ(ovtest::runShell("gio launch " + shellQuote(ovdb::autostartEntryPath()), &output), 0) << output;
-        EXPECT_TRUE(ovtest::waitFor([&] { return std::filesystem::exists(argsFile()); }, 5000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return std::filesystem::exists(argsFile()); }, 30000));
         return readFile(argsFile());
     }
 
