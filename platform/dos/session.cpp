@@ -349,8 +349,7 @@ const int keptCommandProcessor = openCommandProcessorBesideProgram();
 // (or /tmp), or an empty text when there is none.
 std::string copyOfKeptCommandProcessor() {
     if (keptCommandProcessor < 0) return {};
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/os2cmd.XXXXXX";
+    std::string path = os2host::runtimeFolder() + "/os2cmd.XXXXXX";
     int out = mkstemp(path.data());
     if (out < 0) return {};
     struct stat st {};

@@ -67,6 +67,11 @@ std::string dataHome() {
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::string runtimeFolder() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    return value != nullptr && value[0] == '/' ? cleanPath(value) : "/tmp";
+}
+
 std::string desktopFolder() {
     std::string home = homeFolder();
     if (home.empty()) return {};

@@ -52,6 +52,9 @@ std::string homeFolder();
 std::string configHome();
 // ${XDG_DATA_HOME:-$HOME/.local/share}, likewise.
 std::string dataHome();
+// The user's runtime folder: XDG_RUNTIME_DIR when it is an absolute path,
+// else /tmp (the XDG base directories' fallback of choice).
+std::string runtimeFolder();
 // The user's desktop folder: XDG_DESKTOP_DIR from
 // ${XDG_CONFIG_HOME}/user-dirs.dirs, else the variable XDG_DESKTOP_DIR
 // when absolute, else $HOME/Desktop. Empty without a home folder.
