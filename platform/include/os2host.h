@@ -11,8 +11,9 @@
 // file or the new one, never a mix, and a failed write leaves no temporary
 // file. The writer holds a lock (flock) on its temporary file while it
 // writes; a temporary of that naming that nobody holds is stale once it is
-// a minute old, and one older than a day is stale in any case (a file
-// system without locks): the first write of a process into a folder
+// ten seconds old (younger, it may be a writer's that has not yet locked
+// it), and one older than a day is stale in any case (a file system
+// without locks): the first write of a process into a folder
 // removes the stale ones there, and os2host::removeStaleTemporaries does it
 // on demand (DosDeleteDir, before it removes a folder).
 //
