@@ -37,14 +37,17 @@ void checkContactsReader(Reader reader, const std::string& input) {
     };
     ovdb::ByteSource in(input.data(), input.size());
     std::string error;
-    if (!reader(in, check, &error)) FUZZ_CHECK(!error.empty());
+    ovdb::ReadNotes notes;
+    if (!reader(in, check, &error, &notes)) FUZZ_CHECK(!error.empty());
+    for (const std::string& note : notes)
+        FUZZ_CHECK(!note.empty() && note.find('\n') == std::string::npos);
 
     // Stopped after the first contact, the reader ends well.
     if (contacts > 0) {
         ovdb::ByteSource again(input.data(), input.size());
         long seen = 0;
         FUZZ_CHECK(reader(
-            again, [&](const ovdb::Contact&) { return ++seen < 1; }, &error));
+            again, [&](const ovdb::Contact&) { return ++seen < 1; }, &error, nullptr));
         FUZZ_CHECK(seen == 1);
     }
 }

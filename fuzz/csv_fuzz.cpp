@@ -1,8 +1,10 @@
 // ovdb's CSV reader (readCsv), as an import reads a contacts file.
 //
-// The input is a CSV file. The reader either finishes or ends with an error.
-// Every contact it hands on starts on a line of the input, after the one
-// before; a contact it can take (no problem) has a UTF-8 name and, when it
+// The input is a CSV file, in UTF-8, Windows-1252 or, after its byte order
+// mark, UTF-16. The reader either finishes, with notes of one line each, or
+// ends with an error. Every contact it hands on (rows that wait for a later
+// row to tell day from month too) starts on a line of the input, after the
+// one before; a contact it can take (no problem) has a UTF-8 name and, when it
 // has a birthday, a date of the calendar's range that reads back as the
 // same day. Reading stops when the sink says so, and the reader then still
 // ends well.

@@ -55,6 +55,8 @@ test_packages=(
   man-db groff-base
   # the package tests' checks of the Debian package
   lintian
+  # calendar programs that the calendar export is imported into
+  khal calcurse
 )
 
 case "${1:-}" in

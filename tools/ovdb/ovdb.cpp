@@ -163,25 +163,36 @@ const char importUsageText[] =
     "\n"
     "Adds the people of the contacts files SOURCE to the database FILE, as every\n"
     "contacts program exports them (- reads standard input), and prints a line\n"
-    "for each contact, \"added\" or \"skipped\" with the reason, then the counts.\n"
+    "for each contact, \"added\" or \"skipped\" with the reason, then for each file\n"
+    "what it passed over or read in a way of its own, then the counts. Files are\n"
+    "UTF-8 (with or without a byte order mark) or UTF-16 (with one); text that is\n"
+    "not UTF-8 is read as Windows-1252.\n"
     "\n"
     "  vCard 2.1, 3.0 and 4.0 (.vcf): the name from FN, or else from N; the\n"
     "        birthday from BDAY: 1990-05-21 or 19900521 (a time after it does\n"
     "        not matter), --0521 or --05-21 without a year. vCard 2.1's\n"
     "        QUOTED-PRINTABLE and CHARSET (UTF-8, ISO-8859-1, Windows-1252) are\n"
-    "        read.\n"
-    "  CSV   with a header row: a name column (\"Name\", \"Full Name\", \"Display\n"
-    "        Name\", or \"First Name\", \"Middle Name\" and \"Last Name\") and a\n"
-    "        \"Birthday\" column, YYYY-MM-DD or --MM-DD without a year. UTF-8.\n"
+    "        read. Lines that are no well-formed property (such as a phone\n"
+    "        maker's OPPO_RECENT_CALL:NULL) and text outside the cards are\n"
+    "        passed over.\n"
+    "  CSV   with a header row, fields separated by commas, semicolons or tabs:\n"
+    "        a name column (\"Name\", \"Full Name\", \"Display Name\", or \"First\n"
+    "        Name\", \"Middle Name\" and \"Last Name\") and a \"Birthday\" column,\n"
+    "        or Thunderbird's \"Birth Year\", \"Birth Month\" and \"Birth Day\";\n"
+    "        in German and French too. Birthdays as YYYY-MM-DD, --MM-DD without\n"
+    "        a year, or as a locale writes dates (4/23/1980, 23.04.1980); where\n"
+    "        day and month could be either way round, the file's other dates\n"
+    "        decide, else your locale's date order, and a line says which.\n"
     "\n"
-    "Skipped are contacts without a birthday or a name, names longer than 67\n"
-    "bytes or holding control characters, and people already in FILE (or met\n"
-    "before in the import) with the same name and birthday. Imported people are\n"
-    "not marked: 'ovdb set FILE NAME --notify' marks one.\n"
+    "A name longer than 67 bytes is shortened and ends in an ellipsis. Skipped\n"
+    "are contacts without a birthday or a name, names holding control\n"
+    "characters, and people already in FILE (or met before in the import) with\n"
+    "the same name and birthday. Imported people are not marked: 'ovdb set FILE\n"
+    "NAME --notify' marks one.\n"
     "\n"
-    "The import is one change: when a SOURCE cannot be read or is no contacts\n"
-    "file, or the new people would not fit into FILE (a database holds 1024),\n"
-    "nothing is added.\n";
+    "The import is one change: when a SOURCE cannot be read, is no contacts\n"
+    "file, holds no contacts or none that can be read, or the new people would\n"
+    "not fit into FILE (a database holds 1024), nothing is added.\n";
 
 const char exportUsageText[] =
     "Usage: ovdb export FILE OUT.ics\n"
@@ -189,7 +200,9 @@ const char exportUsageText[] =
     "Writes the birthdays of the database FILE as an iCalendar file (RFC 5545)\n"
     "that calendar programs import: one yearly all-day event per person, named\n"
     "after the person, not busy. Someone born on 29 February has the birthday\n"
-    "that the list gives them: 1 March in a common year. An event starts on the\n"
+    "that the list gives them, 1 March in a common year, as two events that\n"
+    "every calendar program reads: 29 February of the leap years, and 1 March\n"
+    "with the leap years of the next 100 years left out. An event starts on the\n"
     "date of birth; when the birth year is unknown (or before 1753, when the\n"
     "Gregorian calendar began here, or after 2999, which calendar files do not\n"
     "hold) it starts on the birthday in 1900. A name of blanks is written\n"
@@ -434,6 +447,8 @@ int runImport(int argc, char** argv) {
     for (const std::string& line : report.lines)
         out += line + "\n";
     if (report.linesLeftOut > 0) out += "... and " + std::to_string(report.linesLeftOut) + " more lines\n";
+    for (const std::string& line : report.notes)
+        out += line + "\n";
     out += std::to_string(report.added) + " added, " + std::to_string(report.skipped) + " skipped.\n";
     changed(path, result);
     if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));

@@ -79,6 +79,12 @@ std::string formatDaysUntil(LONG daysUntil);
 // only blanks.
 bool checkName(const std::string& name, std::string* error);
 
+// A name that fits a record: a longer one is cut at a character boundary
+// (never inside a UTF-8 sequence, nor before an accent or a joiner that
+// belongs to the character before) and ends in an ellipsis, 67 bytes in all.
+// A name that fits stays as it is.
+std::string shortenName(const std::string& name);
+
 // Whether two names are the same name to the notifier's list: equal byte
 // for byte with A-Z read as a-z (compareNames).
 bool sameName(const std::string& a, const std::string& b);
@@ -202,9 +208,11 @@ bool setPerson(const std::string& path, const PersonQuery& query, const PersonCh
 
 // What an import did: one line per contact ("FILE:LINE: added NAME, born
 // DATE" or "FILE:LINE: skipped NAME: REASON"), at most maxLines of them,
-// and the counts.
+// the notes of each file on what its reader passed over or how it read it
+// ("FILE: ignored ..."), and the counts.
 struct ImportReport {
     std::vector<std::string> lines;
+    std::vector<std::string> notes;
     long added = 0, skipped = 0;
     long linesLeftOut = 0;  // lines beyond maxLines, counted only
 };
@@ -212,9 +220,11 @@ struct ImportReport {
 // Adds the people of the contacts files (vCard or CSV, see contacts.h) to
 // the database in one locked change. Contacts without a birthday or a usable
 // name, and people already in the database (or earlier in the import) with
-// the same name and birthday, are skipped with the reason. A source that
-// cannot be read, or an import that would pass the 1024 records a database
-// holds, fails as a whole: nothing is added.
+// the same name and birthday, are skipped with the reason; a name too long
+// for a record is shortened (shortenName) and the line says so. A source
+// that cannot be read, that holds no contacts or none that can be read, or
+// an import that would pass the 1024 records a database holds, fails as a
+// whole: nothing is added.
 bool importContacts(const std::string& path, const std::vector<std::string>& sources, ImportReport* report,
                     ChangeResult* result, std::string* error, size_t maxLines = 1000);
 

@@ -147,6 +147,45 @@ bool checkName(const std::string& name, std::string* error) {
     return true;
 }
 
+namespace {
+
+// Whether a character belongs to the one before it: a combining accent, a
+// joiner, a variation selector or a skin tone.
+bool joinsThePrevious(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+           c == 0x200C || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+}  // namespace
+
+std::string shortenName(const std::string& name) {
+    const size_t limit = DB_NAME_SIZE - 1;
+    if (name.size() <= limit) return name;
+    static const char ellipsis[] = "\u2026";
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    // The last start of a character that leaves room for the ellipsis,
+    // where the character does not join the one before it.
+    size_t cut = 0;
+    bool afterJoiner = false;
+    for (size_t at = 0; at <= limit - (sizeof ellipsis - 1);) {
+        char32_t code = 0;
+        const size_t length = os2cp437::utf8Sequence(p + at, name.size() - at, &code);
+        if (length == 0) {
+            cut = at;  // not UTF-8: any byte is a character
+            ++at;
+            afterJoiner = false;
+            continue;
+        }
+        if (!joinsThePrevious(code) && !afterJoiner) cut = at;
+        afterJoiner = code == 0x200D;
+        at += length;
+    }
+    std::string kept = name.substr(0, cut);
+    kept.erase(kept.find_last_not_of(" \t") + 1);
+    return kept + ellipsis;
+}
+
 bool sameName(const std::string& a, const std::string& b) {
     return compareNames(a.c_str(), b.c_str()) == 0;
 }

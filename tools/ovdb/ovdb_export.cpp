@@ -13,17 +13,23 @@
 //   birthday in the year 1900 (UNKNOWN_YEAR_START below): a birth year that
 //   is unknown, before the calendar reform, before AD 1 or after 2999 (from
 //   a database written elsewhere) has no date of its own in iCalendar.
-//
-// Every database the notifier reads gives a calendar: an event that libical
-// would still not read back as written is left out, with a line naming the
-// person, and the others are written.
 // - RRULE:FREQ=YEARLY repeats it on the same day. Someone born on 29
 //   February has the day the notifier's list gives them: 29 February in a
-//   leap year and 1 March in a common year. That is the 60th day of every
-//   year, so their rule is FREQ=YEARLY;BYYEARDAY=60.
+//   leap year and 1 March in a common year. The one rule that says so,
+//   BYYEARDAY=60, is lost on calendar programs that read only the plainer
+//   parts of a rule (calcurse among them), so such a person gets two
+//   events, in the form that every calendar program reads: one on 29
+//   February (FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29, which has no day in a
+//   common year), and a copy on 1 March (FREQ=YEARLY) whose leap years, up
+//   to 100 years after the export, are EXDATE exceptions. The copy's UID
+//   ends in "-march".
 // - UID is made from the name and the birthday, so a calendar that imports
 //   a later export again updates the events instead of doubling them.
 // - TRANSP:TRANSPARENT, so a birthday does not make anyone busy.
+//
+// Every database the notifier reads gives a calendar: a person whose events
+// libical would still not read back as written is left out, with a line
+// naming them, and the others are written.
 //
 // libical is loaded when a calendar is written (dlopen of libical.so.3,
 // Debian's libical3): with the ICU libraries it brings it would add a few
@@ -52,33 +58,40 @@ namespace {
 
 // The libical functions the export calls, with the types its header gives
 // them.
-#define OVDB_LIBICAL_FUNCTIONS(F)     \
-    F(icalcomponent_new_vcalendar)    \
-    F(icalcomponent_new_vevent)       \
-    F(icalcomponent_add_property)     \
-    F(icalcomponent_add_component)    \
-    F(icalcomponent_as_ical_string_r) \
-    F(icalcomponent_isa)              \
-    F(icalcomponent_count_errors)     \
-    F(icalcomponent_count_components) \
-    F(icalcomponent_free)             \
-    F(icalproperty_new_version)       \
-    F(icalproperty_new_prodid)        \
-    F(icalproperty_new_calscale)      \
-    F(icalproperty_new_uid)           \
-    F(icalproperty_new_dtstamp)       \
-    F(icalproperty_new_dtstart)       \
-    F(icalproperty_new_dtend)         \
-    F(icalproperty_new_rrule)         \
-    F(icalproperty_new_summary)       \
-    F(icalproperty_new_description)   \
-    F(icalproperty_new_categories)    \
-    F(icalproperty_new_transp)        \
-    F(icalrecurrencetype_from_string) \
-    F(icaltime_from_timet_with_zone)  \
-    F(icaltimezone_get_utc_timezone)  \
-    F(icalparser_parse_string)        \
-    F(icalrestriction_check)          \
+#define OVDB_LIBICAL_FUNCTIONS(F)       \
+    F(icalcomponent_new_vcalendar)      \
+    F(icalcomponent_new_vevent)         \
+    F(icalcomponent_add_property)       \
+    F(icalcomponent_add_component)      \
+    F(icalcomponent_as_ical_string_r)   \
+    F(icalcomponent_isa)                \
+    F(icalcomponent_count_errors)       \
+    F(icalcomponent_count_components)   \
+    F(icalcomponent_free)               \
+    F(icalproperty_new_version)         \
+    F(icalproperty_new_prodid)          \
+    F(icalproperty_new_calscale)        \
+    F(icalproperty_new_uid)             \
+    F(icalproperty_new_dtstamp)         \
+    F(icalproperty_new_dtstart)         \
+    F(icalproperty_new_dtend)           \
+    F(icalproperty_new_rrule)           \
+    F(icalproperty_new_exdate)          \
+    F(icalcomponent_new_clone)          \
+    F(icalcomponent_set_uid)            \
+    F(icalcomponent_set_dtstart)        \
+    F(icalcomponent_set_dtend)          \
+    F(icalcomponent_get_first_property) \
+    F(icalproperty_set_rrule)           \
+    F(icalproperty_new_summary)         \
+    F(icalproperty_new_description)     \
+    F(icalproperty_new_categories)      \
+    F(icalproperty_new_transp)          \
+    F(icalrecurrencetype_from_string)   \
+    F(icaltime_from_timet_with_zone)    \
+    F(icaltimezone_get_utc_timezone)    \
+    F(icalparser_parse_string)          \
+    F(icalrestriction_check)            \
     F(icalmemory_free_buffer)
 
 struct Libical {
@@ -120,6 +133,11 @@ const int FIRST_GREGORIAN_YEAR = 1753;
 // The summary of someone whose name is blanks, or nothing: a calendar
 // takes no summary without a letter.
 const char NO_NAME[] = "(no name)";
+// How many years after the export the 1 March event of someone born on
+// 29 February lists its leap years as exceptions: a lifetime. (Programs
+// that expand rules only so far, such as khal to 2037, warn of the
+// exceptions past that when they import the calendar.)
+const int LEAP_YEARS_AHEAD = 100;
 
 // The name as the notifier's window shows it, as UTF-8 without control
 // characters or bidirectional controls.
@@ -191,21 +209,26 @@ icalcomponent* newCalendar(const Libical* ical) {
     return calendar;
 }
 
-icalcomponent* eventOf(const Libical* ical, const BirthdayEntry& entry, const icaltimetype& stamp,
-                       const std::string& uid) {
+// Adds the events of a person to the calendar: one, or for someone born on
+// 29 February two (see the top of this file). Gives how many.
+int addEvents(const Libical* ical, icalcomponent* calendar, const BirthdayEntry& entry, const icaltimetype& stamp,
+              const std::string& uid, const struct tm& today) {
     const bool leapDay = entry.month == 2 && entry.day == 29;
     const bool knownYear = entry.year >= FIRST_GREGORIAN_YEAR && entry.year <= LAST_BIRTH_YEAR;
     const int year = knownYear ? entry.year : UNKNOWN_YEAR_START;
-    // The first day of the rule's days: 29 February or 1 March.
-    const DayNumber first = leapDay && !isGregorianLeapYear(year) ? dateToDayNumber(3, 1, year)
-                                                                  : dateToDayNumber(entry.month, entry.day, year);
+    // The first day of the rule's days: for 29 February, in the first leap
+    // year from the event's year on.
+    int firstYear = year;
+    while (leapDay && !isGregorianLeapYear(firstYear))
+        ++firstYear;
+    const DayNumber first = dateToDayNumber(entry.month, entry.day, firstYear);
     icalcomponent* event = ical->icalcomponent_new_vevent();
     ical->icalcomponent_add_property(event, ical->icalproperty_new_uid(uid.c_str()));
     ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstamp(stamp));
     ical->icalcomponent_add_property(event, ical->icalproperty_new_dtstart(dateOf(first)));
     ical->icalcomponent_add_property(event, ical->icalproperty_new_dtend(dateOf(first + 1)));
     ical->icalcomponent_add_property(event, ical->icalproperty_new_rrule(ical->icalrecurrencetype_from_string(
-                                                leapDay ? "FREQ=YEARLY;BYYEARDAY=60" : "FREQ=YEARLY")));
+                                                leapDay ? "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29" : "FREQ=YEARLY")));
     ical->icalcomponent_add_property(event, ical->icalproperty_new_summary(summaryOf(entry).c_str()));
     if (entry.year != UNKNOWN_BIRTH_YEAR) {
         const std::string born = "Born " + formatBirthDate(entry.month, entry.day, entry.year);
@@ -213,7 +236,24 @@ icalcomponent* eventOf(const Libical* ical, const BirthdayEntry& entry, const ic
     }
     ical->icalcomponent_add_property(event, ical->icalproperty_new_categories("Birthday"));
     ical->icalcomponent_add_property(event, ical->icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    return event;
+    ical->icalcomponent_add_component(calendar, event);
+    if (!leapDay) return 1;
+
+    // The copy on 1 March of the common years, from the first on or after
+    // the event's year.
+    const int commonYear = isGregorianLeapYear(year) ? year + 1 : year;
+    icalcomponent* march = ical->icalcomponent_new_clone(event);
+    ical->icalcomponent_set_uid(march, (uid.substr(0, uid.find('@')) + "-march" + uid.substr(uid.find('@'))).c_str());
+    ical->icalcomponent_set_dtstart(march, dateOf(dateToDayNumber(3, 1, commonYear)));
+    ical->icalcomponent_set_dtend(march, dateOf(dateToDayNumber(3, 2, commonYear)));
+    ical->icalproperty_set_rrule(ical->icalcomponent_get_first_property(march, ICAL_RRULE_PROPERTY),
+                                 ical->icalrecurrencetype_from_string("FREQ=YEARLY"));
+    for (int y = commonYear + 1; y <= today.tm_year + 1900 + LEAP_YEARS_AHEAD; ++y) {
+        if (isGregorianLeapYear(y))
+            ical->icalcomponent_add_property(march, ical->icalproperty_new_exdate(dateOf(dateToDayNumber(3, 1, y))));
+    }
+    ical->icalcomponent_add_component(calendar, march);
+    return 2;
 }
 
 // Whether calendar programs will read the text as written: parsed again,
@@ -247,11 +287,14 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
         const int number = ++seen[hash];
         uids.push_back(std::string(hash) + (number > 1 ? "-" + std::to_string(number) : "") + "@ovdb.orvendel");
     }
-    // The calendar of the people kept.
-    auto build = [&](const std::vector<bool>& keep) {
+    struct tm today {};
+    gmtime_r(&now, &today);
+    // The calendar of the people kept, and how many events it has.
+    auto build = [&](const std::vector<bool>& keep, size_t* events) {
         icalcomponent* calendar = newCalendar(ical);
+        *events = 0;
         for (size_t i = 0; i < list.size(); ++i) {
-            if (keep[i]) ical->icalcomponent_add_component(calendar, eventOf(ical, list[i], stamp, uids[i]));
+            if (keep[i]) *events += static_cast<size_t>(addEvents(ical, calendar, list[i], stamp, uids[i], today));
         }
         char* written = ical->icalcomponent_as_ical_string_r(calendar);
         std::string out = written != nullptr ? written : "";
@@ -260,18 +303,19 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
         return out;
     };
     std::vector<bool> keep(list.size(), true);
-    size_t kept = list.size();
-    *text = build(keep);
-    if (readsBack(ical, *text, kept)) return true;
+    size_t events = 0;
+    *text = build(keep, &events);
+    if (readsBack(ical, *text, events)) return true;
 
-    // An event that libical does not read back, each tried on its own, is
-    // left out with a line naming the person; the others are written.
+    // A person whose events libical does not read back, each tried on their
+    // own, is left out with a line naming them; the others are written.
     for (size_t i = 0; i < list.size(); ++i) {
         std::vector<bool> one(list.size(), false);
         one[i] = true;
-        if (readsBack(ical, build(one), 1)) continue;
+        size_t own = 0;
+        const std::string alone = build(one, &own);
+        if (readsBack(ical, alone, own)) continue;
         keep[i] = false;
-        --kept;
         if (skipped != nullptr) {
             const std::string name(list[i].name, strnlen(list[i].name, sizeof list[i].name));
             skipped->push_back("skipped " + escapeText(name) + ", born " +
@@ -279,8 +323,8 @@ bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::strin
                                ": libical does not read its event back as written");
         }
     }
-    *text = build(keep);
-    if (!readsBack(ical, *text, kept)) {
+    *text = build(keep, &events);
+    if (!readsBack(ical, *text, events)) {
         *error = "libical does not read the calendar back as written";
         return false;
     }

@@ -48,22 +48,28 @@ bool importContacts(const std::string& path, const std::vector<std::string>& sou
             };
             for (const std::string& source : sources) {
                 std::string readError;
+                ReadNotes notes;
+                long contacts = 0, unreadable = 0;
+                std::string firstProblem;
                 const bool read = readContactsFile(
                     source,
                     [&](const Contact& contact) {
+                        ++contacts;
                         const std::string where = escapeText(source) + ":" + std::to_string(contact.line) + ": ";
                         const std::string who =
                             contact.name.empty() ? std::string("a contact without a name") : escapeText(contact.name);
+                        const std::string name = shortenName(contact.name);
                         std::string why;
                         if (!contact.problem.empty()) {
                             why = contact.problem;
+                            if (unreadable++ == 0)
+                                firstProblem = "line " + std::to_string(contact.line) + ": " + contact.problem;
                         } else if (!contact.hasBirthday()) {
                             why = "no birthday";
                         } else if (contact.name.empty()) {
                             why = "no name";
-                        } else if (checkName(contact.name, &why)) {
-                            const auto known =
-                                present.emplace(personKey(contact.name, contact.birthday.dayNumber), false);
+                        } else if (checkName(name, &why)) {
+                            const auto known = present.emplace(personKey(name, contact.birthday.dayNumber), false);
                             if (!known.second)
                                 why = known.first->second ? "already in the database" : "already imported above";
                         }
@@ -77,13 +83,24 @@ bool importContacts(const std::string& path, const std::vector<std::string>& sou
                             return false;
                         }
                         ++report->added;
-                        database.records.push_back(makeRecord(contact.name, contact.birthday.dayNumber, false));
-                        note(where + "added " + who + ", born " + formatBirthDate(contact.birthday.dayNumber));
+                        database.records.push_back(makeRecord(name, contact.birthday.dayNumber, false));
+                        std::string line = where + "added " + escapeText(name) + ", born " +
+                                           formatBirthDate(contact.birthday.dayNumber);
+                        if (name != contact.name)
+                            line += " (the name shortened: it has " + std::to_string(contact.name.size()) +
+                                    " bytes, a record holds " + std::to_string(DB_NAME_SIZE - 1) + ")";
+                        note(line);
                         return true;
                     },
-                    &readError);
-                if (!read) {
-                    *problem = escapeText(source) + ": " + readError + "; nothing was imported";
+                    &readError, &notes);
+                if (read && !full && contacts == 0) readError = "it holds no contacts";
+                if (read && !full && contacts > 0 && unreadable == contacts) {
+                    readError = (contacts == 1 ? std::string("its one contact cannot be read")
+                                               : "none of its " + std::to_string(contacts) + " contacts can be read") +
+                                " (" + firstProblem + ")";
+                }
+                if (!readError.empty()) {
+                    *problem = escapeText(source) + ": " + escapeText(readError) + "; nothing was imported";
                     return Outcome::Fail;
                 }
                 if (full) {
@@ -92,6 +109,8 @@ bool importContacts(const std::string& path, const std::vector<std::string>& sou
                                std::to_string(MAX_BIRTHDAYS - before) + " new people); nothing was imported";
                     return Outcome::Fail;
                 }
+                for (const std::string& line : notes)
+                    report->notes.push_back(escapeText(source) + ": " + escapeText(line));
             }
             return report->added > 0 ? Outcome::Write : Outcome::Leave;
         },

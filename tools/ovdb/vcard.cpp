@@ -1,7 +1,7 @@
-// A small, strict reader of the birthdays in vCard files: vCard 2.1, 3.0
-// (RFC 2426 on the line format of RFC 2425) and 4.0 (RFC 6350). Of each
-// card it takes FN, or else N, and BDAY, and passes over every other
-// property without keeping it, so a file full of photos costs no memory.
+// A small reader of the birthdays in vCard files: vCard 2.1, 3.0 (RFC 2426
+// on the line format of RFC 2425) and 4.0 (RFC 6350). Of each card it takes
+// FN, or else N, and BDAY, and passes over every other property without
+// keeping it, so a file full of photos costs no memory.
 //
 // Debian offers no suitable C++ vCard library that goes with Qt 6 (KDE's
 // KContacts brings the KDE Frameworks along; the versit parser in libical
@@ -9,22 +9,30 @@
 // reader of just them.
 //
 // What it reads:
-// - lines ending in CRLF, LF or CR; folded lines (a line break followed by
-//   a blank or tab continues the line: 3.0 and 4.0 drop that blank, 2.1
-//   keeps it); a UTF-8 byte order mark;
+// - lines ending in CRLF, LF, CR or CR CR LF; folded lines (a line break
+//   followed by a blank or tab continues the line: 3.0 and 4.0 drop that
+//   blank, 2.1 keeps it), unfolded by the rule of the card's own VERSION
+//   wherever in the card it stands; a UTF-8 byte order mark, and UTF-16
+//   text (see ByteSource);
 // - names of properties with or without a group ("item1.BDAY"), in any
 //   case; parameters with quoted values;
 // - vCard 2.1's ENCODING=QUOTED-PRINTABLE (also the bare QUOTED-PRINTABLE
 //   parameter) with its soft line breaks, its CHARSET (UTF-8, US-ASCII,
 //   ISO-8859-1, Windows-1252) and its BASE64 blocks that run to an empty
-//   line;
+//   line; text without a CHARSET that is not UTF-8 is read as Windows-1252;
 // - the escapes \\ \, \; \n of text values;
 // - BDAY as 1990-05-21, 19900521, either with a time after it, and --0521
 //   or --05-21 for a birthday without a year; a year the card marks as left
 //   out (X-APPLE-OMIT-YEAR, as Apple's programs write it) is unknown.
-// A card it cannot take is handed on with the reason; a file that is no
-// vCard file (text outside BEGIN:VCARD ... END:VCARD, a NUL byte) is an
-// error.
+//
+// It is liberal in what it takes, card by card, as contacts programs write
+// their exports: a line that is no well-formed property (a vendor's name
+// with "_", a line without a colon), text between or after the cards, an
+// END:VCARD without its BEGIN, and a card that ends at the next BEGIN:VCARD
+// instead of its END are passed over, counted and named once per file in
+// the notes. A card without VERSION is read by the rules of 3.0 and 4.0. A
+// card it cannot take is handed on with the reason; only input that is no
+// vCard file at all (no BEGIN:VCARD in it, a NUL byte) is an error.
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +80,16 @@ struct Property {
     std::vector<std::pair<std::string, std::string>> params;
     std::string value;
     bool tooLong = false;
+    // Where in the value a folded line's blank was kept: vCard 2.1 keeps
+    // it, 3.0 and 4.0 drop it (unfold, once the card's version is known).
+    std::vector<size_t> foldBlanks;
+
+    void unfold(const std::string& version) {
+        if (version == "2.1") return;
+        for (auto at = foldBlanks.rbegin(); at != foldBlanks.rend(); ++at)
+            value.erase(*at, 1);
+        foldBlanks.clear();
+    }
 
     const std::string* param(const char* key) const {
         for (const auto& p : params) {
@@ -187,11 +205,15 @@ class LineReader {
     }
     long lineNumber() const { return start_; }
     bool sawNul() const { return nul_; }
-    void setKeepFoldBlank(bool keep) { keepFoldBlank_ = keep; }
+    // Whether a folded line keeps its blank in a property's name and
+    // parameters: in a card of vCard 2.1.
+    void setKeepFoldBlankInHead(bool keep) { keepFoldBlankInHead_ = keep; }
     void setQuotedPrintable(bool on) { quotedPrintable_ = on; }
 
-    // The next byte of the logical line; -1 at its end.
+    // The next byte of the logical line; -1 at its end. foldBlank() tells
+    // whether it is the blank of a folded line.
     int next() {
+        foldBlank_ = false;
         if (ended_) return -1;
         for (;;) {
             int c = in_.get();
@@ -205,7 +227,7 @@ class LineReader {
                 return -1;
             }
             if (c == '\r') {
-                if (in_.peek() == '\n') in_.get();
+                in_.takeRestOfLineEnd();
                 c = '\n';
             }
             if (c == '\n') {
@@ -213,8 +235,8 @@ class LineReader {
                 const int following = in_.peek();
                 if (following == ' ' || following == '\t') {
                     in_.get();
-                    if (keepFoldBlank_) return following;
-                    continue;
+                    foldBlank_ = true;
+                    return following;
                 }
                 ended_ = true;
                 return -1;
@@ -222,7 +244,7 @@ class LineReader {
             if (c == '=' && quotedPrintable_) {
                 const int following = in_.peek();
                 if (following == '\r' || following == '\n') {
-                    if (in_.get() == '\r' && in_.peek() == '\n') in_.get();
+                    if (in_.get() == '\r') in_.takeRestOfLineEnd();
                     ++line_;
                     continue;
                 }
@@ -230,6 +252,7 @@ class LineReader {
             return c;
         }
     }
+    bool foldBlank() const { return foldBlank_; }
 
     // The name and parameters, up to the ':' that is not inside double
     // quotes. False when the line has no such ':' (the whole line is then
@@ -238,6 +261,7 @@ class LineReader {
         head->clear();
         bool quoted = false;
         for (int c = next(); c >= 0; c = next()) {
+            if (foldBlank_ && !keepFoldBlankInHead_) continue;
             if (c == ':' && !quoted) return true;
             if (c == '"') quoted = !quoted;
             if (head->size() < HEAD_LIMIT) *head += static_cast<char>(c);
@@ -245,11 +269,12 @@ class LineReader {
         return false;
     }
 
-    // The rest of the line: kept (up to VALUE_LIMIT bytes; *tooLong when
-    // there was more) or passed over.
-    void readValue(std::string* value, bool keep, bool* tooLong) {
-        value->clear();
-        *tooLong = false;
+    // The rest of the line: kept with where its folds were (up to
+    // VALUE_LIMIT bytes; tooLong when there was more), or passed over.
+    void readValue(Property* p, bool keep) {
+        p->value.clear();
+        p->foldBlanks.clear();
+        p->tooLong = false;
         if (!keep) {
             // Straight over the bytes that cannot end the line.
             static const StopBytes stops;
@@ -259,10 +284,11 @@ class LineReader {
             }
         }
         for (int c = next(); c >= 0; c = next()) {
-            if (value->size() < VALUE_LIMIT) {
-                *value += static_cast<char>(c);
+            if (p->value.size() < VALUE_LIMIT) {
+                if (foldBlank_) p->foldBlanks.push_back(p->value.size());
+                p->value += static_cast<char>(c);
             } else {
-                *tooLong = true;
+                p->tooLong = true;
             }
         }
     }
@@ -273,7 +299,8 @@ class LineReader {
     long start_ = 1;
     bool ended_ = false;
     bool nul_ = false;
-    bool keepFoldBlank_ = true;
+    bool foldBlank_ = false;
+    bool keepFoldBlankInHead_ = false;
     bool quotedPrintable_ = false;
 };
 
@@ -282,7 +309,8 @@ struct Card {
     long line = 0;
     std::string version;
     std::string problem;
-    bool inBase64 = false;  // the lines of a vCard 2.1 BASE64 value follow
+    bool inBase64 = false;   // the lines of a BASE64 value follow, up to an empty line
+    bool agentNext = false;  // a vCard 2.1 AGENT's card follows
     bool hasFn = false, hasN = false, hasBday = false;
     Property fn, n, bday;
     long fnPreference = 0;
@@ -308,8 +336,10 @@ int hexDigit(char c) {
 }
 
 // The value of a text property as UTF-8, before its escapes are read: its
-// encoding undone and its character set converted.
-bool decodeValue(const Property& p, std::string* out, std::string* problem) {
+// encoding undone and its character set converted. Text without a CHARSET
+// that is not UTF-8 is read as Windows-1252, as programs that write in the
+// system's 8-bit code page meant it (*legacy then set).
+bool decodeValue(const Property& p, std::string* out, std::string* problem, bool* legacy) {
     const std::string encoding = p.encoding();
     std::string raw;
     if (encoding == "QUOTED-PRINTABLE") {
@@ -342,10 +372,12 @@ bool decodeValue(const Property& p, std::string* out, std::string* problem) {
         }
         return true;
     }
-    if (!toUtf8(raw, "UTF-8", out)) {
-        *problem = p.name + " is not UTF-8 text, and no CHARSET names its character set";
+    if (toUtf8(raw, "UTF-8", out)) return true;
+    if (!toUtf8(raw, "WINDOWS-1252", out)) {
+        *problem = p.name + " is neither UTF-8 nor Windows-1252 text, and no CHARSET names its character set";
         return false;
     }
+    *legacy = true;
     return true;
 }
 
@@ -368,14 +400,14 @@ std::vector<std::string> unescape(const std::string& text, bool components) {
 }
 
 // The name: FN, or else N as "prefix given additional family suffix".
-std::string cardName(const Card& card, std::string* problem) {
+std::string cardName(const Card& card, std::string* problem, bool* legacy) {
     std::string decoded;
     if (card.hasFn) {
         if (card.fn.tooLong) {
             *problem = "FN is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
             return "";
         }
-        if (!decodeValue(card.fn, &decoded, problem)) return "";
+        if (!decodeValue(card.fn, &decoded, problem, legacy)) return "";
         const std::string name = trim(unescape(decoded, false)[0]);
         if (!name.empty()) return name;
     }
@@ -384,7 +416,7 @@ std::string cardName(const Card& card, std::string* problem) {
         *problem = "N is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
         return "";
     }
-    if (!decodeValue(card.n, &decoded, problem)) return "";
+    if (!decodeValue(card.n, &decoded, problem, legacy)) return "";
     std::vector<std::string> parts = unescape(decoded, true);
     parts.resize(5);
     // N is family;given;additional;prefixes;suffixes, each a list.
@@ -409,7 +441,8 @@ bool cardBirthday(const Property& p, ParsedDate* date, std::string* problem) {
         return false;
     }
     std::string value;
-    if (!decodeValue(p, &value, problem)) return false;
+    bool legacy = false;
+    if (!decodeValue(p, &value, problem, &legacy)) return false;
     value = trim(value);
     if (p.paramUpper("VALUE") == "TEXT") {
         *problem = "the birthday is the text '" + value + "', not a date";
@@ -474,16 +507,63 @@ bool cardBirthday(const Property& p, ParsedDate* date, std::string* problem) {
     return true;
 }
 
-Contact finishCard(const Card& card) {
+// What the reader passed over or read in a way of its own, for the notes.
+struct Tally {
+    long count = 0, firstLine = 0;
+    std::vector<std::string> names;  // of unknown properties: the first few
+    void add(long line) {
+        if (count++ == 0) firstLine = line;
+    }
+};
+struct FileTally {
+    Tally unknownNames, notProperties, outside, noVersion, noEnd, legacyText;
+
+    void write(ReadNotes* notes) const {
+        if (notes == nullptr) return;
+        if (unknownNames.count > 0) {
+            std::string names;
+            for (const std::string& name : unknownNames.names)
+                names += (names.empty() ? "" : ", ") + name;
+            notes->push_back("ignored " + countOf(unknownNames.count, "line") + " of a property ovdb does not know: " +
+                             names + (unknownNames.names.size() == NAMES_SHOWN ? ", ..." : ""));
+        }
+        if (notProperties.count > 0)
+            notes->push_back("ignored " + countOf(notProperties.count, "line") + " in the vCards that " +
+                             (notProperties.count == 1 ? "is no property" : "are no properties") + " (" +
+                             first(notProperties) + ")");
+        if (outside.count > 0)
+            notes->push_back("ignored " + countOf(outside.count, "line") + " outside the vCards (" + first(outside) +
+                             ")");
+        if (noEnd.count > 0)
+            notes->push_back(countOf(noEnd.count, "vCard") + " ended at the next BEGIN:VCARD, without END:VCARD (" +
+                             first(noEnd) + ")");
+        if (noVersion.count > 0)
+            notes->push_back("read " + countOf(noVersion.count, "vCard") + " without VERSION as vCard 3.0 (" +
+                             first(noVersion) + ")");
+        if (legacyText.count > 0)
+            notes->push_back("read " + countOf(legacyText.count, "vCard") +
+                             " with text that is not UTF-8, and no CHARSET, as Windows-1252 (" + first(legacyText) +
+                             ")");
+    }
+    static std::string first(const Tally& t) {
+        return (t.count == 1 ? "line " : "the first on line ") + std::to_string(t.firstLine);
+    }
+    static constexpr size_t NAMES_SHOWN = 5;
+};
+
+Contact finishCard(Card& card, FileTally* tally) {
     Contact contact;
     contact.line = card.line;
+    if (card.version.empty()) tally->noVersion.add(card.line);
+    for (Property* p : {&card.fn, &card.n, &card.bday})
+        p->unfold(card.version);
     std::string nameProblem, dateProblem;
-    contact.name = cardName(card, &nameProblem);
+    bool legacy = false;
+    contact.name = cardName(card, &nameProblem, &legacy);
+    if (legacy) tally->legacyText.add(card.line);
     if (!card.problem.empty()) {
         contact.problem = card.problem;
-    } else if (card.version.empty()) {
-        contact.problem = "the vCard has no VERSION";
-    } else if (card.version != "2.1" && card.version != "3.0" && card.version != "4.0") {
+    } else if (!card.version.empty() && card.version != "2.1" && card.version != "3.0" && card.version != "4.0") {
         contact.problem = "vCard version '" + card.version + "' is not 2.1, 3.0 or 4.0";
     } else if (!nameProblem.empty()) {
         contact.problem = nameProblem;
@@ -493,18 +573,39 @@ Contact finishCard(const Card& card) {
     return contact;
 }
 
+// The name of a property that is not made of letters, digits and hyphens,
+// for the notes: before its parameters, without its group, at most 40
+// bytes. Empty when it holds blanks: then the line is no property at all.
+std::string unknownName(const std::string& head) {
+    std::string name = head.substr(0, head.find(';'));
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(0, dot + 1);
+    if (name.empty() || name.find_first_of(" \t") != std::string::npos) return "";
+    if (name.size() > 40) name = name.substr(0, 37) + "...";
+    return name;
+}
+
 }  // namespace
 
-bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
+bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error, ReadNotes* notes) {
     in.skipByteOrderMark();
     LineReader reader(in);
     Card card;
+    FileTally tally;
     int depth = 0;  // 1 inside a card; more inside a card within it (2.1's AGENT)
+    long cards = 0;
+    bool text = false;  // whether anything but empty lines came
     Property property;
     std::string head, name;
     auto fail = [&](const std::string& what) {
         *error = "line " + std::to_string(reader.lineNumber()) + ": " + what;
         return false;
+    };
+    auto start = [&]() {
+        card = Card();
+        card.line = reader.lineNumber();
+        reader.setKeepFoldBlankInHead(false);
+        ++cards;
     };
     while (!reader.atEnd()) {
         reader.startLine();
@@ -515,54 +616,83 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
                 card.inBase64 = false;  // an empty line ends a BASE64 value
                 continue;
             }
-            if (depth == 0) return fail("text outside a vCard");
-            if (!card.inBase64 && card.problem.empty())
-                card.problem = "line " + std::to_string(reader.lineNumber()) + " is not a vCard property";
+            text = true;
+            if (depth == 0) {
+                tally.outside.add(reader.lineNumber());
+            } else if (!card.inBase64 && depth == 1) {
+                tally.notProperties.add(reader.lineNumber());
+            }
             continue;
         }
+        text = true;
         // Only the properties it keeps have their parameters read; of the
         // others it needs to know only whether their lines continue.
         const bool named = propertyName(head, &name);
-        if (!named && depth == 0) return fail("text outside a vCard");
         const bool wanted =
-            named && (name == "BEGIN" || name == "END" ||
-                      (depth == 1 && (name == "VERSION" || name == "FN" || name == "N" || name == "BDAY")));
+            named &&
+            (name == "BEGIN" || name == "END" ||
+             (depth == 1 && (name == "VERSION" || name == "FN" || name == "N" || name == "BDAY" || name == "AGENT")));
         if (wanted) parseHead(head, &property);
         const std::string encoding = wanted                               ? property.encoding()
                                      : mentions(head, "QUOTED-PRINTABLE") ? "QUOTED-PRINTABLE"
                                      : mentions(head, "BASE64")           ? "BASE64"
                                                                           : "";
         reader.setQuotedPrintable(encoding == "QUOTED-PRINTABLE");
-        reader.readValue(&property.value, wanted, &property.tooLong);
+        reader.readValue(&property, wanted);
         if (reader.sawNul()) return fail("a NUL byte: this is no vCard file");
         if (!named) {
-            if (card.problem.empty())
-                card.problem = "line " + std::to_string(reader.lineNumber()) + " is not a vCard property";
-            continue;
-        }
-        // A vCard 2.1 BASE64 value runs on over the lines that follow.
-        card.inBase64 = card.version == "2.1" && encoding == "BASE64";
-        if (name == "BEGIN" || name == "END") {
-            if (upper(trim(property.value)) != "VCARD") {
-                if (depth == 0) return fail("text outside a vCard");
-                continue;
-            }
-            if (name == "END") {
-                if (depth == 0) return fail("END:VCARD without BEGIN:VCARD");
-                if (--depth == 0 && !sink(finishCard(card))) return true;
-            } else if (depth++ == 0) {
-                card = Card();
-                card.line = reader.lineNumber();
-                reader.setKeepFoldBlank(true);
+            const std::string unknown = unknownName(head);
+            if (depth == 0) {
+                tally.outside.add(reader.lineNumber());
+            } else if (depth > 1) {
+                // Inside an agent's card: not this card's line.
+            } else if (unknown.empty()) {
+                tally.notProperties.add(reader.lineNumber());
+            } else {
+                tally.unknownNames.add(reader.lineNumber());
+                auto& names = tally.unknownNames.names;
+                if (names.size() < FileTally::NAMES_SHOWN &&
+                    std::find(names.begin(), names.end(), unknown) == names.end())
+                    names.push_back(unknown);
             }
             continue;
         }
-        if (depth == 0) return fail("text outside a vCard");
+        // A BASE64 value of vCard 2.1 runs on over the lines that follow.
+        card.inBase64 = encoding == "BASE64";
+        const bool isCard = (name == "BEGIN" || name == "END") && upper(trim(property.value)) == "VCARD";
+        if (name == "BEGIN" && isCard) {
+            if (depth == 0) {
+                depth = 1;
+                start();
+            } else if (card.agentNext || depth > 1) {
+                ++depth;
+            } else {
+                // The card before ends here, without its END:VCARD.
+                tally.noEnd.add(card.line);
+                if (!sink(finishCard(card, &tally))) return true;
+                start();
+            }
+            card.agentNext = false;
+            continue;
+        }
+        if (name == "END" && isCard) {
+            if (depth == 0) {
+                tally.outside.add(reader.lineNumber());
+            } else if (--depth == 0 && !sink(finishCard(card, &tally))) {
+                return true;
+            }
+            continue;
+        }
+        if (depth == 0) {
+            tally.outside.add(reader.lineNumber());
+            continue;
+        }
         if (depth > 1) continue;
+        card.agentNext = name == "AGENT" && trim(property.value).empty();
         if (name == "VERSION") {
             card.version = trim(property.value);
             // vCard 2.1 keeps the blank of a folded line; later versions drop it.
-            reader.setKeepFoldBlank(card.version == "2.1");
+            reader.setKeepFoldBlankInHead(card.version == "2.1");
         } else if (name == "FN") {
             const long pref = preference(property);
             if (!card.hasFn || pref < card.fnPreference) {
@@ -584,8 +714,13 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error) {
     }
     if (depth > 0) {
         card.problem = "the file ends before END:VCARD";
-        sink(finishCard(card));
+        if (!sink(finishCard(card, &tally))) return true;
     }
+    if (cards == 0 && text) {
+        *error = "not a vCard file: no line in it is BEGIN:VCARD";
+        return false;
+    }
+    tally.write(notes);
     return true;
 }
 

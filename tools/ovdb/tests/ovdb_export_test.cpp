@@ -1,12 +1,14 @@
-// The calendar export, read back with libical: one yearly event per person
-// whose days are the days the notifier's list gives, names as the notifier
-// shows them, and a file written whole.
+// The calendar export, read back with libical: yearly events whose days
+// are the days the notifier's list gives (one per person; two for someone
+// born on 29 February), names as the notifier shows them, and a file
+// written whole.
 
 #include <libical/ical.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,13 +27,14 @@ struct Event {
     std::string uid, summary, description, rrule;
     icaltimetype start{}, end{};
     icalrecurrencetype rule{};
+    std::vector<std::string> exdates;  // YYYYMMDD
     bool transparent = false;
 };
 
-// The events of an iCalendar text, parsed by libical; none when it does not
-// parse or libical's checks find an error.
-std::map<std::string, Event> eventsOf(const std::string& text) {
-    std::map<std::string, Event> events;
+// The events of an iCalendar text by their summaries, parsed by libical;
+// none when it does not parse or libical's checks find an error.
+std::multimap<std::string, Event> eventsOf(const std::string& text) {
+    std::multimap<std::string, Event> events;
     icalcomponent* calendar = icalparser_parse_string(text.c_str());
     EXPECT_NE(calendar, nullptr);
     if (calendar == nullptr) return events;
@@ -54,29 +57,46 @@ std::map<std::string, Event> eventsOf(const std::string& text) {
             event.rrule = text;
             free(text);
         }
+        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_EXDATE_PROPERTY); p != nullptr;
+             p = icalcomponent_get_next_property(e, ICAL_EXDATE_PROPERTY))
+            event.exdates.push_back(icaltime_as_ical_string(icalproperty_get_exdate(p)));
         icalproperty* transp = icalcomponent_get_first_property(e, ICAL_TRANSP_PROPERTY);
         event.transparent = transp != nullptr && icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT;
-        EXPECT_EQ(events.count(event.summary), 0u) << event.summary;
-        events[event.summary] = event;
+        events.emplace(event.summary, event);
     }
     icalcomponent_free(calendar);
     return events;
 }
 
 // The event's first day on or after the given date, as libical's own
-// recurrence expands the rule.
+// recurrence expands the rule, less its exceptions; 0 for none.
 DayNumber nextOccurrence(const Event& event, LONG year, LONG month, LONG day) {
     icalrecur_iterator* it = icalrecur_iterator_new(event.rule, event.start);
     DayNumber found = 0;
     for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
         const DayNumber n = dateToDayNumber(t.month, t.day, t.year);
-        if (n >= dateToDayNumber(month, day, year)) {
+        const std::string date = icaltime_as_ical_string(t);
+        if (n >= dateToDayNumber(month, day, year) &&
+            std::find(event.exdates.begin(), event.exdates.end(), date) == event.exdates.end()) {
             found = n;
             break;
         }
     }
     icalrecur_iterator_free(it);
     return found;
+}
+
+// The first day on or after the date of any of a person's events.
+DayNumber nextBirthday(const std::multimap<std::string, Event>& events, const std::string& name, LONG year, LONG month,
+                       LONG day) {
+    DayNumber first = 0;
+    const auto range = events.equal_range(name);
+    EXPECT_NE(range.first, range.second) << name;
+    for (auto e = range.first; e != range.second; ++e) {
+        const DayNumber n = nextOccurrence(e->second, year, month, day);
+        if (n != 0 && (first == 0 || n < first)) first = n;
+    }
+    return first;
 }
 
 class OvdbExport : public DatabaseFolder {
@@ -120,12 +140,11 @@ TEST_F(OvdbExport, EventsFallOnTheDaysOfTheList) {
         ASSERT_EQ(list.size(), people.size());
         std::string text, error;
         ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error)) << error;
-        const std::map<std::string, Event> events = eventsOf(text);
-        ASSERT_EQ(events.size(), list.size());
+        const std::multimap<std::string, Event> events = eventsOf(text);
+        ASSERT_EQ(events.size(), list.size() + 3);  // three born on 29 February
         const DayNumber now = dateToDayNumber(today[1], today[2], today[0]);
         for (const BirthdayEntry& entry : list) {
-            const Event& event = events.at(entry.name);
-            EXPECT_EQ(nextOccurrence(event, today[0], today[1], today[2]), now + entry.daysUntil)
+            EXPECT_EQ(nextBirthday(events, entry.name, today[0], today[1], today[2]), now + entry.daysUntil)
                 << entry.name << " on " << today[0] << "-" << today[1] << "-" << today[2];
         }
     }
@@ -146,42 +165,53 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
     ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error)) << error;
     EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvendel//ovdb//EN\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("DTSTAMP:20231114T221320Z\r\n"), std::string::npos) << text;
-    const std::map<std::string, Event> events = eventsOf(text);
-    ASSERT_EQ(events.size(), 7u);
+    const std::multimap<std::string, Event> events = eventsOf(text);
+    ASSERT_EQ(events.size(), 8u);
 
     const struct {
         const char* summary;
         const char* start;
         const char* rrule;
         const char* description;
+        const char* exdates;  // the first and the last, and how many
     } cases[] = {
-        {"Ann Lee", "19900521", "FREQ=YEARLY", "Born 1990-05-21"},
-        {"Leap", "19880229", "FREQ=YEARLY;BYYEARDAY=60", "Born 1988-02-29"},
-        {"Unknown", "19000704", "FREQ=YEARLY", ""},
-        {"Old", "19000101", "FREQ=YEARLY", "Born 1700-01-01"},
-        {"M\u00fcller; Lee, \"Jr.\"", "19601224", "FREQ=YEARLY", "Born 1960-12-24"},
-        {"Tab\ufffdhere", "19700101", "FREQ=YEARLY", "Born 1970-01-01"},
-        {"Ann \ufffdtxt.exe", "19800101", "FREQ=YEARLY", "Born 1980-01-01"},
+        {"Ann Lee", "19900521", "FREQ=YEARLY", "Born 1990-05-21", ""},
+        {"Leap", "19880229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Born 1988-02-29", ""},
+        // Exported in 2023: the leap years up to 2123 (2100 is none).
+        {"Leap", "19890301", "FREQ=YEARLY", "Born 1988-02-29", "19920301 21200301 32"},
+        {"Unknown", "19000704", "FREQ=YEARLY", "", ""},
+        {"Old", "19000101", "FREQ=YEARLY", "Born 1700-01-01", ""},
+        {"M\u00fcller; Lee, \"Jr.\"", "19601224", "FREQ=YEARLY", "Born 1960-12-24", ""},
+        {"Tab\ufffdhere", "19700101", "FREQ=YEARLY", "Born 1970-01-01", ""},
+        {"Ann \ufffdtxt.exe", "19800101", "FREQ=YEARLY", "Born 1980-01-01", ""},
     };
     std::map<std::string, int> uids;
     for (const auto& c : cases) {
-        ASSERT_EQ(events.count(c.summary), 1u) << c.summary << "\n" << text;
-        const Event& e = events.at(c.summary);
-        EXPECT_EQ(std::string(icaltime_as_ical_string(e.start)), c.start) << c.summary;
-        EXPECT_TRUE(e.start.is_date) << c.summary;
-        EXPECT_EQ(icaltime_compare(e.end, icaltime_add(e.start, icaldurationtype_from_int(24 * 3600))), 0) << c.summary;
-        EXPECT_EQ(e.rrule, c.rrule) << c.summary;
-        EXPECT_EQ(e.description, c.description) << c.summary;
-        EXPECT_TRUE(e.transparent) << c.summary;
-        ++uids[e.uid];
+        const auto range = events.equal_range(c.summary);
+        auto e = range.first;
+        while (e != range.second && std::string(icaltime_as_ical_string(e->second.start)) != c.start)
+            ++e;
+        ASSERT_NE(e, range.second) << c.summary << " from " << c.start << "\n" << text;
+        const Event& event = e->second;
+        EXPECT_TRUE(event.start.is_date) << c.summary;
+        EXPECT_EQ(icaltime_compare(event.end, icaltime_add(event.start, icaldurationtype_from_int(24 * 3600))), 0)
+            << c.summary;
+        EXPECT_EQ(event.rrule, c.rrule) << c.summary;
+        EXPECT_EQ(event.description, c.description) << c.summary;
+        EXPECT_TRUE(event.transparent) << c.summary;
+        const std::vector<std::string>& x = event.exdates;
+        EXPECT_EQ(x.empty() ? "" : x.front() + " " + x.back() + " " + std::to_string(x.size()), c.exdates) << c.summary;
+        ++uids[event.uid];
     }
-    EXPECT_EQ(uids.size(), 7u);
+    EXPECT_EQ(uids.size(), 8u);
+    EXPECT_EQ(events.find("Leap")->second.uid.find("-march@"), std::string::npos);
+    EXPECT_NE(std::next(events.find("Leap"))->second.uid.find("-march@ovdb.orvendel"), std::string::npos);
 
     // The same export later has the same UIDs; namesakes born the same day
     // get their own.
     std::string again;
     ASSERT_TRUE(ovdb::calendarText(list, 1800000000, &again, &error)) << error;
-    EXPECT_EQ(eventsOf(again).at("Ann Lee").uid, events.at("Ann Lee").uid);
+    EXPECT_EQ(eventsOf(again).find("Ann Lee")->second.uid, events.find("Ann Lee")->second.uid);
     const std::vector<BirthdayEntry> twins = listOf({{"Twin", "2000-01-01"}, {"Twin", "2000-01-01"}});
     ASSERT_TRUE(ovdb::calendarText(twins, 1700000000, &again, &error)) << error;
     std::vector<std::string> twinUids;
@@ -227,14 +257,14 @@ TEST_F(OvdbExport, NamesAndYearsACalendarCannotHoldHaveStandIns) {
     std::sort(starts.begin(), starts.end());
     EXPECT_EQ(starts, (std::vector<std::string>{"(no name) 20000101", "(no name) 20000202", "(no name) 20000303",
                                                 "Ada Example 19000521", "Bo Example 19000704",
-                                                "Cy Example 19000301", "Di Example 29991231",
-                                                "Ed Example 19001231"}));
+                                                "Cy Example 19000301", "Cy Example 19040229",
+                                                "Di Example 29991231", "Ed Example 19001231"}));
     ASSERT_TRUE(ovdb::exportCalendar(path("db.ov"), path("out.ics"), &error, &skipped)) << error;
     const std::string written = readFile(path("out.ics"));
     size_t events = 0;
     for (size_t at = written.find("BEGIN:VEVENT"); at != std::string::npos; at = written.find("BEGIN:VEVENT", at + 1))
         ++events;
-    EXPECT_EQ(events, 8u);
+    EXPECT_EQ(events, 9u);  // 29 February has two
 }
 
 TEST_F(OvdbExport, TheFileIsWrittenWholeOrNotAtAll) {

@@ -67,31 +67,38 @@ inline std::string describe(const ovdb::Contact& c) {
 }
 
 // What a reader (readVCards or readCsv) finds in text: the contacts, one
-// described a line, or "error: " and the error.
+// described a line, then its notes ("note: ..."), or "error: " and the
+// error.
 template <typename Reader>
 std::string readAll(Reader reader, const std::string& text) {
     ovdb::ByteSource in(text.data(), text.size());
     std::string out, error;
+    ovdb::ReadNotes notes;
     const bool ok = reader(
         in,
         [&](const ovdb::Contact& c) {
             out += describe(c) + "\n";
             return true;
         },
-        &error);
+        &error, &notes);
+    for (const std::string& note : notes)
+        out += "note: " + note + "\n";
     return ok ? out : out + "error: " + error + "\n";
 }
 
 // readContactsFile of a file, described as readAll does.
 inline std::string readFileContacts(const std::string& path) {
     std::string out, error;
+    ovdb::ReadNotes notes;
     const bool ok = ovdb::readContactsFile(
         path,
         [&](const ovdb::Contact& c) {
             out += describe(c) + "\n";
             return true;
         },
-        &error);
+        &error, &notes);
+    for (const std::string& note : notes)
+        out += "note: " + note + "\n";
     return ok ? out : out + "error: " + error + "\n";
 }
 

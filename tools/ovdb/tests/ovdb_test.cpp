@@ -1,6 +1,7 @@
 // The ovdb program as a user runs it: help, errors, atomic writes that
 // survive a failure or a kill, changes made at the same time, files read in
-// bounded memory, the list under a faked clock, and each command end to end.
+// bounded memory, the list under a faked clock, each command end to end, and
+// its calendar imported into calendar programs.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "os2dostest.h"
+#include "ovdb.h"
 #include "ovdb_fixture.h"
 
 namespace {
@@ -475,15 +479,21 @@ TEST_F(OvdbCli, AHardLinkIsNamed) {
 TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     const std::string file = path("birthdays.ov");
     ASSERT_EQ(run({"create", file}).status, 0);
-    Result r = run({"import", file, OVDB_FIXTURES "/thunderbird.vcf", OVDB_FIXTURES "/people.csv"});
+    Result r = run({"import", file, OVDB_FIXTURES "/thunderbird.vcf", OVDB_FIXTURES "/people.csv",
+                    OVDB_FIXTURES "/android-vendor.vcf"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string tb = OVDB_FIXTURES "/thunderbird.vcf:", people = OVDB_FIXTURES "/people.csv:";
+    const std::string tb = OVDB_FIXTURES "/thunderbird.vcf:", people = OVDB_FIXTURES "/people.csv:",
+                      android = OVDB_FIXTURES "/android-vendor.vcf:";
     EXPECT_EQ(r.out, tb + "1: added In\u00eas Carvalho, born 1999-02-27\n" + tb +
                          "9: added Helga Brandt, born ?\?\?\?-02-28\n" + people +
                          "2: added Lee, Ann, born 1990-01-01\n" + people + "3: added Bo Ek, born ?\?\?\?-12-24\n" +
                          people + "5: skipped Cy: the birthday '1990-02-30' does not exist\n" + people +
-                         "6: skipped Dee: the row has 2 fields, the header 3\n"
-                         "4 added, 2 skipped.\n");
+                         "6: skipped Dee: the row has 2 fields, the header 3\n" + android +
+                         "1: added Chidi Okonkwo, born 1986-10-09\n" + android +
+                         "9: added Eszter Varga, born ?\?\?\?-06-30\n" + android +
+                         "16: skipped Plumber: no birthday\n" + android +
+                         " ignored 3 lines of a property ovdb does not know: OPPO_RECENT_CALL\n"
+                         "6 added, 3 skipped.\n");
     EXPECT_EQ(r.err, "");
 
     // Standard input is a source too.
@@ -493,6 +503,22 @@ TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "-:1: added Piped, born ?\?\?\?-07-04\n1 added, 0 skipped.\n");
 
+    // A source none of whose contacts can be read fails the import.
+    withInput.input =
+        "BEGIN:VCARD\nVERSION:4.0\nFN:Odd\nBDAY:someday\nEND:VCARD\nBEGIN:VCARD\nVERSION:4.0\nFN:Bo\n"
+        "BDAY:--0101\nEND:VCARD\n";
+    r = ovtest::runProgram({OVDB_PROGRAM, "import", file, OVDB_FIXTURES "/thunderbird.vcf", "-"}, withInput);
+    EXPECT_EQ(r.status, 0) << "one of two contacts can be read: " << r.err;
+    withInput.input = "BEGIN:VCARD\nVERSION:4.0\nFN:Odd\nBDAY:someday\nEND:VCARD\n";
+    const Bytes before = readFile(file);
+    r = ovtest::runProgram({OVDB_PROGRAM, "import", file, "-"}, withInput);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ovdb: " + file +
+                         ": -: its one contact cannot be read (line 1: the birthday 'someday' is not a date "
+                         "(YYYY-MM-DD, YYYYMMDD or --MM-DD)); nothing was imported\n");
+
     r = run({"export", file, path("birthdays.ics")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string calendar = readFile(path("birthdays.ics"));
@@ -501,7 +527,7 @@ TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     size_t events = 0;
     for (size_t at = calendar.find("BEGIN:VEVENT"); at != std::string::npos; at = calendar.find("BEGIN:VEVENT", at + 1))
         ++events;
-    EXPECT_EQ(events, 5u);
+    EXPECT_EQ(events, 8u);
 
     // The entry starts the notifier that stands beside this ovdb.
     r = run({"autostart", file});
@@ -513,6 +539,92 @@ TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     r = run({"autostart", "--off"});
     EXPECT_EQ(r.out, "The notifier no longer starts at login (removed " + entry + ").\n");
     EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// The calendar as calendar programs read it: imported into calcurse and
+// khal (Debian's, each with its data in the test's own home), every person
+// is there on the day the list gives, and on no other day, around 29
+// February of common and leap years and at the turn of a year.
+TEST_F(OvdbCli, CalendarProgramsShowEveryBirthdayOnItsDay) {
+    for (const char* program : {"calcurse", "khal"}) {
+        if (!ovtest::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    const std::string file = path("birthdays.ov"), calendar = path("birthdays.ics");
+    ASSERT_EQ(run({"create", file}).status, 0);
+    const std::vector<std::vector<std::string>> people = {
+        {"Leap 1988", "1988-02-29"},
+        {"Leap, year unknown", "--no-year", "02-29"},
+        {"Julian leap 1700", "1700-02-29"},
+        {"28 February 2000", "2000-02-28"},
+        {"1 March 1999", "1999-03-01"},
+        {"New Year 1990", "1990-01-01"},
+        {"Old Year, year unknown", "--no-year", "12-31"},
+    };
+    for (const auto& person : people) {
+        std::vector<std::string> args = {"add", file};
+        args.insert(args.end(), person.begin(), person.end());
+        ASSERT_EQ(run(args).status, 0) << person[0];
+    }
+    Result r = run({"export", file, calendar});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string calcurseData = root + "/calcurse";
+    std::filesystem::create_directories(calcurseData);
+    r = ovtest::runProgram({"calcurse", "-D", calcurseData, "-i", calendar});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 skipped"), std::string::npos) << r.out;
+
+    const std::string khalData = root + "/khal-calendar";
+    std::filesystem::create_directories(khalData);
+    writeFile(config + "/khal/config", "[calendars]\n[[birthdays]]\npath = " + khalData +
+                                           "\n[locale]\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
+                                           "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
+                                           "timeformat = %H:%M\ndefault_timezone = UTC\nlocal_timezone = UTC\n");
+    r = ovtest::runProgram({"khal", "import", "--batch", calendar});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    // The names each program shows on a day, one a line, sorted.
+    auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names)
+            text += name + "\n";
+        return text;
+    };
+    auto shown = [&](const std::vector<std::string>& argv, bool calcurse) {
+        const Result listed = ovtest::runProgram(argv);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        std::vector<std::string> names;
+        std::istringstream in(listed.out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || (calcurse && line.back() == ':')) continue;  // calcurse's line of the day
+            names.push_back(calcurse && line.rfind(" * ", 0) == 0 ? line.substr(3) : line);
+        }
+        return sorted(names);
+    };
+    const int days[][3] = {
+        {2023, 2, 28},  {2023, 3, 1}, {2024, 2, 28}, {2024, 2, 29}, {2024, 3, 1},
+        {2025, 12, 31}, {2026, 1, 1}, {2028, 2, 29}, {2028, 3, 1},  {2031, 3, 1},
+    };
+    for (const auto& d : days) {
+        char us[16], iso[16];
+        std::snprintf(us, sizeof us, "%02d/%02d/%04d", d[1], d[2], d[0]);
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", d[0], d[1], d[2]);
+        // The list's people of the day.
+        os2SetClock(d[0], d[1], d[2], 12, 0);
+        std::vector<BirthdayEntry> list;
+        std::string error;
+        ASSERT_TRUE(ovdb::readBirthdayList(file, &list, &error)) << error;
+        os2ClearClock();
+        std::vector<std::string> today;
+        for (const BirthdayEntry& entry : list) {
+            if (entry.daysUntil == 0) today.push_back(entry.name);
+        }
+        EXPECT_EQ(shown({"calcurse", "-D", calcurseData, "-Q", "--from", us, "--days", "1"}, true), sorted(today))
+            << "calcurse on " << iso;
+        EXPECT_EQ(shown({"khal", "list", "--format", "{title}", "--day-format", "", iso, "1d"}, false), sorted(today))
+            << "khal on " << iso;
+    }
 }
 
 }  // namespace
