@@ -4,7 +4,8 @@
 // The input is a database file. When the notifier's list can be read from
 // it, its calendar must be written (every database the notifier reads gives
 // one), and libical must read back a calendar with an event for each person
-// of the list that the export did not name as left out: a date start, a
+// of the list that the export did not name as left out (two for 29
+// February): a date start, a
 // yearly rule and a summary that is neither empty nor blanks and holds no
 // control character or bidirectional control.
 
@@ -77,7 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY) != nullptr);
         checkSummary(icalcomponent_get_summary(e));
     }
-    FUZZ_CHECK(events == list.size() - skipped.size());
+    // One event a person, two for someone born on 29 February.
+    size_t leapDays = 0;
+    for (const BirthdayEntry& entry : list)
+        leapDays += entry.month == 2 && entry.day == 29;
+    if (skipped.empty()) {
+        FUZZ_CHECK(events == list.size() + leapDays);
+    } else {
+        FUZZ_CHECK(events >= list.size() - skipped.size() && events <= list.size() + leapDays - skipped.size());
+    }
     icalcomponent_free(parsed);
     return 0;
 }
