@@ -5,9 +5,8 @@
 // it, its calendar must be written (every database the notifier reads gives
 // one), and libical must read back a calendar with an event for each person
 // of the list that the export did not name as left out (two for 29
-// February): a date start, a
-// yearly rule and a summary that is neither empty nor blanks and holds no
-// control character or bidirectional control.
+// February): a date start, a yearly rule and a summary that is neither
+// empty nor blanks and holds no control character or bidirectional control.
 
 #include <libical/ical.h>
 
