@@ -5,13 +5,17 @@
 // a file of the machine.
 //
 // The input is lines. A line "map X=FOLDER" maps drive X to a folder below
-// the sandbox; "cd NAME" makes NAME the current folder; any other line is a
-// name. For every name the host path lies in the sandbox, without "." or
-// ".." components; its fully qualified name resolves to it
-// again and is its own full name; the OS/2 name of the host path resolves
-// to the same host path. The current folder stays inside the sandbox.
+// the sandbox; "cd NAME" makes NAME the current folder; "X:" makes X the
+// current drive; any other line is a name. For every name the host path
+// lies in the sandbox, without "." or ".." components; its fully qualified
+// name resolves to it again and is its own full name; the OS/2 name of the
+// host path resolves to the same host path; opening it never waits (the
+// sandbox holds a FIFO) and never opens what is not a regular file. The
+// current drive and folder stay inside the sandbox, and the host's working
+// folder is the one they name.
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,6 +35,21 @@ std::string home;
 bool within(const std::string& path, const std::string& root) {
     return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                             path[root.size()] == '/');
+}
+
+// The current drive and folder name the host's working folder.
+void checkCurrent() {
+    ULONG drive = 0, map = 0;
+    FUZZ_CHECK(DosQueryCurrentDisk(&drive, &map) == NO_ERROR);
+    FUZZ_CHECK(drive >= 1 && drive <= 26 && (map & (1u << (drive - 1))) != 0);
+    BYTE dir[4096];
+    ULONG size = sizeof dir;
+    FUZZ_CHECK(DosQueryCurrentDir(0, dir, &size) == NO_ERROR);
+    const std::string name = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + reinterpret_cast<char*>(dir);
+    char cwd[PATH_MAX];
+    FUZZ_CHECK(getcwd(cwd, sizeof cwd) != nullptr);
+    if (os2HostPath(name.c_str()) != cwd) fuzz::fail("the current folder %s is %s", name.c_str(), cwd);
+    os2UserOwnsDriveRoot(0);
 }
 
 // Every drive is mapped to a folder in the sandbox's home.
@@ -55,6 +74,12 @@ void checkName(const std::string& name) {
         FUZZ_CHECK(withinSandbox(fromFull));
     }
 
+    if (std::FILE* file = os2Fopen(name.c_str(), "rb")) {
+        struct stat st {};
+        FUZZ_CHECK(fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode));
+        std::fclose(file);
+    }
+
     const std::string back = os2NameOfHostPath(host);
     if (!back.empty()) {
         const std::string reached = os2HostPath(back.c_str());
@@ -73,6 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                              "My Apps/O'Neil & Co/x.ov", "d/sub/deep/file", "z/etc/passwd", "z/home/ann/b.ov"}) {
         ovtest::writeFile(home + "/" + file, "x", std::strcmp(file, "Orvendel/Install") == 0 ? 0755 : 0644);
     }
+    mkfifo((home + "/z/home/ann/pipe.ov").c_str(), 0600);
     PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "D", (home + "/d").c_str());
     PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "Z", (home + "/z").c_str());
     return 0;
@@ -99,11 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             mapped.push_back(key);
             continue;
         }
-        if (line.rfind("cd ", 0) == 0) {
-            DosSetCurrentDir(line.substr(3).c_str());
+        if (line.rfind("cd ", 0) == 0 || (line.size() == 2 && line[1] == ':')) {
+            if (line[1] == ':') {
+                const char letter = static_cast<char>(line[0] & ~0x20);
+                if (letter >= 'A' && letter <= 'Z') DosSetDefaultDisk(static_cast<ULONG>(letter - 'A' + 1));
+            } else {
+                DosSetCurrentDir(line.substr(3).c_str());
+            }
             char cwd[PATH_MAX];
             FUZZ_CHECK(getcwd(cwd, sizeof cwd) != nullptr);
-            if (!within(cwd, home)) fuzz::fail("cd '%s' went to %s", line.c_str() + 3, cwd);
+            if (!within(cwd, home)) fuzz::fail("'%s' went to %s", line.c_str(), cwd);
+            checkCurrent();
             continue;
         }
         checkName(line);
