@@ -4,8 +4,8 @@
 // root unless the profile maps it) are folders in it, so no name can reach
 // a file of the machine.
 //
-// The input is lines. A line "map X=FOLDER" maps drive X to a folder below
-// the sandbox; "cd NAME" makes NAME the current folder; "X:" makes X the
+// The input is lines. A line "map X=FOLDER" maps drive X (not C:, D: or Z:)
+// to a folder below the sandbox; "cd NAME" makes NAME the current folder; "X:" makes X the
 // current drive; any other line is a name. For every name the host path
 // lies in the sandbox, without "." or ".." components; its fully qualified
 // name resolves to it again and is its own full name; the OS/2 name of the
@@ -115,7 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string line = input.substr(start, end - start);
         start = end + 1;
         if (line.find('\0') != std::string::npos) continue;
-        if (line.rfind("map ", 0) == 0 && line.size() >= 6 && line[5] == '=' && line[4] >= 'A' && line[4] <= 'Y') {
+        // Drives other than C:, D: and Z:, whose folders stay as they are:
+        // a drive mapped elsewhere while it is current would name another
+        // folder than the one the process stands in.
+        if (line.rfind("map ", 0) == 0 && line.size() >= 6 && line[5] == '=' && line[4] >= 'A' && line[4] <= 'Y' &&
+            line[4] != 'C' && line[4] != 'D') {
             // A folder below the sandbox, whatever the line says.
             std::string folder = home + "/" + line.substr(6);
             char resolved[PATH_MAX];
