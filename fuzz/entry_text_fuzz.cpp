@@ -9,9 +9,16 @@
 //   arguments; the program entry written with them is one "Key=Value" a
 //   line, with that Exec line and its title on one line;
 // - as an object record: a record that parses is written again as text that
-//   parses to the same record, and that text is written the same again.
+//   parses to the same record, and that text is written the same again;
+// - as a setup string: its pairs joined and split again are the same pairs;
+//   a folder's .directory file and its submenu's file made with its parts
+//   are one "Key=Value" a line, the menu file and the MIME package are XML
+//   whose every "&" starts an entity, and the file and object names made of
+//   it hold no slash and no control character.
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +96,63 @@ std::vector<std::string> execArguments(const std::string& exec) {
     return args;
 }
 
+// A desktop entry or .directory text: "[Desktop Entry]", then one
+// "Key=Value" a line, each key once. Gives the values by key.
+std::map<std::string, std::string> entryKeys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        FUZZ_CHECK(end != std::string::npos);
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line == "[Desktop Entry]") continue;
+        const size_t equals = line.find('=');
+        FUZZ_CHECK(equals != std::string::npos && equals > 0);
+        FUZZ_CHECK(keys.emplace(line.substr(0, equals), line.substr(equals + 1)).second);
+    }
+    return keys;
+}
+
+// XML as the menu and MIME files are written: a comment holds no "--", and
+// outside comments every "&" starts an entity.
+void checkXml(std::string text) {
+    for (size_t open = text.find("<!--"); open != std::string::npos; open = text.find("<!--", open)) {
+        const size_t close = text.find("-->", open + 4);
+        FUZZ_CHECK(close != std::string::npos);
+        FUZZ_CHECK(text.substr(open + 4, close - open - 4).find("--") == std::string::npos);
+        text.erase(open, close + 3 - open);
+    }
+    for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
+        bool entity = false;
+        for (const char* name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+            entity = entity || text.compare(at, std::strlen(name), name) == 0;
+        FUZZ_CHECK(entity);
+    }
+}
+
+void checkSetup(const std::string& text) {
+    const os2wps::SetupPairs pairs = os2wps::parseSetup(text);
+    const os2wps::SetupPairs again = os2wps::parseSetup(os2wps::joinSetup(pairs));
+    FUZZ_CHECK(again.size() == pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i)
+        FUZZ_CHECK(again[i].key == pairs[i].key && again[i].value == pairs[i].value);
+    const std::string title = os2wps::setupValue(pairs, "TITLE");
+    const std::string id = os2wps::setupValue(pairs, "OBJECTID");
+    const std::string icon = os2wps::setupValue(pairs, "ICONFILE");
+    entryKeys(os2wps::folderDirectoryText(title, id, text, icon, os2wps::setupValue(pairs, "ICONNFILE")));
+    entryKeys(os2wps::menuDirectoryText(title, icon, id));
+    checkXml(os2wps::menuFileText(title, os2wps::fileNameFor(title) + ".desktop", id));
+    const std::string filter = os2wps::setupValue(pairs, "ASSOCFILTER");
+    checkXml(os2wps::mimePackageText(os2wps::mimeTypeForFilter(filter, os2wps::objectName(id)), title,
+                                     os2wps::splitParameters(filter)));
+    for (unsigned char c : os2wps::fileNameFor(title))
+        FUZZ_CHECK(c != '/' && c >= 0x20 && c != 0x7F);
+    for (unsigned char c : os2wps::objectName(id))
+        FUZZ_CHECK(std::isalnum(c) || c == '_' || c == '.' || c == '-');
+    FUZZ_CHECK(os2wps::oneLineTitle(title).find_first_of("\n\r") == std::string::npos);
+}
+
 void checkExec(const std::vector<std::string>& argv) {
     for (const std::string& arg : argv) {
         if (!os2wps::isUtf8(arg)) return;  // no desktop entry holds it
@@ -105,18 +169,7 @@ void checkExec(const std::vector<std::string>& argv) {
     entry.icon = argv.front();
     const std::string text =
         os2wps::programEntryText(argv.front(), "<FuzzObject>", argv.back(), entry, "application/x-os2-fuzz", false);
-    std::map<std::string, std::string> keys;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        FUZZ_CHECK(end != std::string::npos);
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line == "[Desktop Entry]") continue;
-        const size_t equals = line.find('=');
-        FUZZ_CHECK(equals != std::string::npos && equals > 0);
-        FUZZ_CHECK(keys.emplace(line.substr(0, equals), line.substr(equals + 1)).second);
-    }
+    const std::map<std::string, std::string> keys = entryKeys(text);
     std::vector<std::string> withFiles = execArguments(unescapeString(keys.at("Exec")));
     FUZZ_CHECK(withFiles == argv);
     if (!argv.back().empty()) FUZZ_CHECK(unescapeString(keys.at("Path")) == argv.back());
@@ -148,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
     }
     if (!argv.front().empty()) checkExec(argv);
+
+    checkSetup(input);
 
     ObjectRecord record;
     if (os2wps::parseRecord(input, &record)) {
