@@ -15,7 +15,6 @@
 #include <string>
 
 #include "InstallData.h"
-#include "Procedures.h"
 #include "fuzz_support.h"
 #include "os2dos.h"
 

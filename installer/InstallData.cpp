@@ -75,3 +75,15 @@ PCSZ InstallDataReader::findKey(PCSZ key) {
     }
     return line + keyLength;
 }
+
+BOOL entryLeavesDirectory(PCSZ entry) {
+    auto separator = [](CHAR c) { return c == '\\' || c == '/'; };
+    if (separator(entry[0]) || (entry[0] != '\0' && entry[1] == ':')) return TRUE;
+    const CHAR* part = entry;
+    while (true) {
+        size_t length = std::strcspn(part, "\\/");
+        if (length == 2 && part[0] == '.' && part[1] == '.') return TRUE;
+        if (part[length] == '\0') return FALSE;
+        part += length + 1;
+    }
+}

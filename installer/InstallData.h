@@ -78,3 +78,8 @@ struct InstallDataReader {
     std::FILE* file = nullptr;
     CHAR line[MAX_LINE_LENGTH + 1] = "";
 };
+
+// TRUE when a data-file entry names a place outside the program directory:
+// an absolute name, a drive, or a ".." part. Such an entry is neither copied
+// nor deleted.
+BOOL entryLeavesDirectory(PCSZ entry);

@@ -7,3 +7,7 @@
 // Adds the text as the new last line of the log window's list box (IDL_LOG)
 // and scrolls so that it is the top visible line.
 void addLine(HWND hwndLogWindow, PCSZ text);
+
+// Adds a formatted line, cut at 255 characters; the procedures' limits on
+// the program directory keep every line they log within that.
+void logLine(HWND hwndLogWindow, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

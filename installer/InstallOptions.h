@@ -13,3 +13,6 @@ struct InstallOptions {
     CHAR programDirectory[256];  // entry field 1201 as typed (at most 80 characters)
     LONG uninstall;              // combo box 1301 selects anything but "Install"
 };
+
+// The choices of the current run, filled by the main window.
+extern InstallOptions installOptions;

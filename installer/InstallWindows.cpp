@@ -10,10 +10,14 @@
 
 #include "Install.h"
 #include "InstallOptions.h"
-#include "Procedures.h"
+#include "Installation.h"
+#include "RemovalScript.h"
+#include "Uninstallation.h"
 #include "os2dos.h"
 #include "os2report.h"
 #include "ovversion.h"
+
+InstallOptions installOptions;
 
 namespace {
 

@@ -64,6 +64,12 @@ void recomputeBirthdayList(BirthdayEntry* list, LONG count) {
               [](const BirthdayEntry& a, const BirthdayEntry& b) { return compareEntries(&a, &b) < 0; });
 }
 
+DayNumber nextBirthday(LONG month, LONG day, DayNumber from) {
+    LONG fromMonth, fromDay, fromYear;
+    dayNumberToDate(from, &fromMonth, &fromDay, &fromYear);
+    return nextOccurrence(month, day, from, fromYear);
+}
+
 int compareEntries(const BirthdayEntry* a, const BirthdayEntry* b) {
     if (a->daysUntil != b->daysUntil) {
         const long long difference = static_cast<long long>(a->daysUntil) - b->daysUntil;

@@ -24,6 +24,11 @@ struct BirthdayEntry {
 // with 0 the clock is not read and nothing changes.
 void recomputeBirthdayList(BirthdayEntry* list, LONG count);
 
+// The day of the next birthday, on or after the day from, of someone born
+// on the given month and day: that year's, unless it has passed. Born on
+// 29 February: 1 March in a common year, as the list counts it.
+DayNumber nextBirthday(LONG month, LONG day, DayNumber from);
+
 // The order of the list: negative when a comes first, positive when b does,
 // 0 when neither. Keys: daysUntil ascending; then the names compared byte by
 // byte as unsigned values with A-Z read as a-z; then the year ascending, so

@@ -5,6 +5,15 @@
 // new day the engine brings the birthday list and the main window's list box
 // up to date; once the configured time of day has been reached it walks the
 // list box from the top and announces each marked person on the enabled days.
+//
+// A reminder goes to the desktop's notifications when the settings ask for
+// it, and to a message box when they ask for one or when the desktop has no
+// notification server; a reminder whose sound could not play says why,
+// once. The day of the last notification pass is kept in the user profile
+// ("OVNotify" / "lastPassDay", YYYY-MM-DD): the first pass after days on
+// which none ran (the computer was off) also reminds of what those days, up
+// to three weeks back, would have announced, saying how far each birthday
+// really is. A first run, with no day kept, reminds of nothing missed.
 #pragma once
 
 #include "BirthdayList.h"
@@ -45,8 +54,28 @@ extern BOOL birthdaySoundPlayed;  // the birthday sound has started in this pass
 // notification pass whatever the time of day.
 //
 // While a check runs (a notification's message box runs a nested message
-// loop), every further call returns at once without any effect.
+// loop), a further call only brings the list to a new day when one has
+// begun (a roll, or a refill for any other step), so the list moves on past
+// midnight while a box is open; it runs no pass, and the reset form does
+// nothing. The notifications of the open pass are not changed by that.
 void checkNotifications(HWND hwnd, BirthdayEntry* list, LONG count, NotifySettings* settings);
+
+// The main window read its database again into a new list: the list box is
+// refilled from it at once, as a new day does, and when today's pass has
+// run already, the people it did not announce who are due today (added to
+// the file, or marked since) are announced now; nobody is announced twice
+// in a day this way. The old list is no longer looked at once this returns.
+void birthdayListReplaced(HWND hwnd, BirthdayEntry* list, LONG count, NotifySettings* settings);
+
+// What became of a desktop notification (WM_NOTIFICATION, mp1): the user
+// chose it, and the main window comes to the front; the server did not take
+// it, and its text is shown in a message box.
+void notificationEvent(HWND hwnd, MPARAM mp1, const NotifySettings* settings);
+
+// Tells the user something that is no reminder (a database that cannot be
+// read any more), the way reminders are told: on the desktop when the
+// settings ask for that and a server takes it, else in a message box.
+void tellUser(HWND hwnd, PCSZ text, const NotifySettings* settings);
 
 // Appends an item for the entry to the birthday list box: the text "x" (the
 // owner draws the items) and the entry's address as the item handle. The
@@ -54,6 +83,7 @@ void checkNotifications(HWND hwnd, BirthdayEntry* list, LONG count, NotifySettin
 void appendBirthdayItem(HWND listBox, const BirthdayEntry* entry);
 
 // Returns the engine state to its values at program start: not busy, no day
-// checked yet, no previous check time (-1). For tests, which run many
+// checked yet, no previous check time (-1), the day of the last pass not yet
+// read from the profile, nobody announced today. For tests, which run many
 // "program starts" in one process.
 void restoreEngineStartState();

@@ -4,12 +4,21 @@
 // the birthday list in an owner-drawn list box and runs the notification
 // check on a timer. The user toggles a person's mark with a double click,
 // switches all notification off and on, and opens the setup dialog.
+//
+// The list follows its file: when the database file changes (another
+// program wrote it), the window reads it again and the engine refills the
+// list from it. A file that cannot be read any more leaves the list as it
+// was, and the user is told so once, until it can be read again. Marks the
+// user toggled stay toggled in the new list, as they do for the whole run.
 
 #include "MainWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Database.h"
 #include "Engine.h"
@@ -18,11 +27,21 @@
 #include "SetupDialog.h"
 #include "os2dos.h"
 #include "os2gpi.h"
+#include "os2notify.h"
 #include "os2report.h"
+#include "os2watch.h"
 
 MainWindowState mainWindow;
 
 namespace {
+
+// The marks the user toggled in this run: the person (name and birthday)
+// and the mark they chose, to give a list read anew.
+std::vector<std::pair<std::pair<std::string, DayNumber>, LONG>> toggledMarks;
+
+std::pair<std::string, DayNumber> personOf(const BirthdayEntry& entry) {
+    return {std::string(entry.name, strnlen(entry.name, sizeof entry.name)), entry.dayNumber};
+}
 
 // Closes the frame as its system menu's Close does.
 void closeFrame(HWND hwndFrame) {
@@ -59,6 +78,9 @@ MRESULT initialise(HWND hwnd, MPARAM mp2) {
     settings.notificationEnabled = 1;
 
     PCSZ path = static_cast<PCSZ>(PVOIDFROMMP(mp2));
+    mainWindow.path = path;
+    mainWindow.saidUnreadable = FALSE;
+    toggledMarks.clear();
     if (path == nullptr) {
         WinReleasePS(hps);
         return failStart(hwnd, hwndFrame, IDS_NODATABASE);
@@ -78,6 +100,7 @@ MRESULT initialise(HWND hwnd, MPARAM mp2) {
 
     WinSendDlgItemMsg(hwnd, IDC_NOTIFYENABLED, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
     fillListBox(hwndList, mainWindow.list, mainWindow.count);
+    WinStartFileWatch(hwnd, ID_DATABASEWATCH, path);
 
     // Only the position is set here: the window keeps the template's size.
     ULONG flags = SWP_MOVE;
@@ -108,6 +131,39 @@ void togglePerson(HWND hwnd) {
     if (entry == nullptr) return;
     entry->notify = entry->notify == 0 ? 1 : 0;
     WinSendMsg(hwndList, LM_SETITEMTEXT, MPFROMSHORT(index), MPFROMP("x"));
+    const auto person = personOf(*entry);
+    for (auto& toggled : toggledMarks)
+        if (toggled.first == person) {
+            toggled.second = entry->notify;
+            return;
+        }
+    toggledMarks.emplace_back(person, entry->notify);
+}
+
+// The database file changed: the list is read anew and takes the place of
+// the old one. A file that cannot be read leaves the list as it is.
+void reloadDatabase(HWND hwnd) {
+    BirthdayEntry* list = nullptr;
+    LONG count = 0;
+    if (!readDatabase(mainWindow.path, &list, &count)) {
+        if (mainWindow.saidUnreadable) return;
+        mainWindow.saidUnreadable = TRUE;
+        CHAR format[256];
+        WinLoadString(WinQueryAnchorBlock(hwnd), NULLHANDLE, IDS_DATABASELOST, sizeof format, format);
+        CHAR text[512];
+        std::snprintf(text, sizeof text, format, mainWindow.path);
+        tellUser(hwnd, text, &mainWindow.settings);
+        return;
+    }
+    mainWindow.saidUnreadable = FALSE;
+    for (LONG i = 0; i < count; ++i)
+        for (const auto& toggled : toggledMarks)
+            if (toggled.first == personOf(list[i])) list[i].notify = toggled.second;
+    BirthdayEntry* old = mainWindow.list;
+    mainWindow.list = list;
+    mainWindow.count = count;
+    birthdayListReplaced(hwnd, list, count, &mainWindow.settings);
+    std::free(old);
 }
 
 void switchNotification(HWND hwnd) {
@@ -176,6 +232,7 @@ MRESULT drawItem(POWNERITEM item) {
 
 void cleanUp(HWND hwnd) {
     WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, ID_CHECKTIMER);
+    WinStopFileWatch(hwnd, ID_DATABASEWATCH);
     if (mainWindow.list != nullptr) {
         mainWindow.count = 0;
         std::free(mainWindow.list);
@@ -236,6 +293,12 @@ MRESULT mainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return drawItem(static_cast<POWNERITEM>(PVOIDFROMMP(mp2)));
         case WM_ERASEBACKGROUND:
             return MRFROMLONG(TRUE);
+        case WM_FILECHANGED:
+            if (LONGFROMMP(mp1) == ID_DATABASEWATCH && mainWindow.list != nullptr) reloadDatabase(hwnd);
+            return MRFROMLONG(0);
+        case WM_NOTIFICATION:
+            notificationEvent(hwnd, mp1, &mainWindow.settings);
+            return MRFROMLONG(0);
         case WM_DESTROY:
             cleanUp(hwnd);
             break;

@@ -15,6 +15,8 @@ struct MainWindowState {
     LONG itemHeight;      // height of one list item in pixels, 0 until measured
     HBITMAP bitmaps[3];   // check mark, cross, dot; 0 while not loaded
     NotifySettings settings;
+    PCSZ path;            // the database file, as given on the command line
+    BOOL saidUnreadable;  // the user was told that the file cannot be read now
 };
 extern MainWindowState mainWindow;
 

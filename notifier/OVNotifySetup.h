@@ -26,6 +26,7 @@
 #define IDB_TESTNOTIFY 2020
 #define IDB_TESTBIRTHDAY 2021
 #define IDC_HARDWIRED 2022
+#define IDC_DESKTOPNOTIFY 2023  // "Desktop notification"
 #define IDB_OKAY 2090
 #define IDB_CANCEL 2091
 #define IDB_DEFAULTS 2092
@@ -41,10 +42,21 @@
 #define IDS_BIRTHDAYFILEMISSING 9002
 #define IDS_DATABASEUNREADABLE 9003
 #define IDS_NODATABASE 9004
+#define IDS_DATABASELOST 9005  // the database cannot be read again; %s is its name
 #define IDS_NOTIFY_FIRST 9010  // 9010 to 9019: the notification texts
+// Reminders of days missed while the notifier did not run: how far the
+// birthday really is.
+#define IDS_MISSED_DAYS 9020       // %d days until, %s the name
+#define IDS_MISSED_YESTERDAY 9021  // %s the name
+#define IDS_MISSED_DAYSAGO 9022    // %s the name, %d days ago
+#define IDS_NOSOUND 9023           // why there was no sound; %s the reason
+#define IDS_SHOWLIST 9024          // the desktop notification's action
 
 // Private messages
 #define UM_POSTINIT (WM_USER + 100)
+
+// The watch on the database file (WM_FILECHANGED)
+#define ID_DATABASEWATCH 1
 
 // Timer
 #define ID_CHECKTIMER 1

@@ -48,7 +48,7 @@ void writeNumber(PCSZ key, LONG value) {
 
 }  // namespace
 
-const NotifySettings defaultSettings = {1023, 0, 0, 0, 0, 420, 5, 0, 0, "", "", 0};
+const NotifySettings defaultSettings = {1023, 0, 0, 0, 0, 420, 5, 0, 0, "", "", 1, 0};
 
 int loadSettings(NotifySettings* settings) {
     settings->notifyTime = PrfQueryProfileInt(HINI_USERPROFILE, APP, "notifyTime", defaultSettings.notifyTime);
@@ -60,6 +60,8 @@ int loadSettings(NotifySettings* settings) {
                           sizeof(settings->playBirthday));
     settings->days =
         static_cast<ULONG>(PrfQueryProfileInt(HINI_USERPROFILE, APP, "days", static_cast<LONG>(defaultSettings.days)));
+    settings->desktopNotification = static_cast<ULONG>(PrfQueryProfileInt(
+        HINI_USERPROFILE, APP, "desktopNotification", static_cast<LONG>(defaultSettings.desktopNotification)));
 
     CHAR text[16];
     PrfQueryProfileString(HINI_USERPROFILE, NATIONAL_APP, "iDate", "2", text, sizeof(text));
@@ -94,5 +96,6 @@ int saveSettings(HWND hwndFrame, NotifySettings* settings) {
     CHAR text[NUMBER_TEXT_SIZE];
     std::snprintf(text, sizeof(text), "%lu", static_cast<unsigned long>(settings->days));
     PrfWriteProfileString(HINI_USERPROFILE, APP, "days", text);
+    writeNumber("desktopNotification", static_cast<LONG>(settings->desktopNotification));
     return 1;
 }

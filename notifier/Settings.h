@@ -3,9 +3,9 @@
 //
 // Profile application "OVNotify" holds the user's choices under the keys
 // "notifyTime", "options", "xWindow", "yWindow", "playNotify",
-// "playBirthday" and "days". The national date and time formats come from
-// the system's "PM_National" application ("iDate", "sDate", "iTime",
-// "sTime") and are only read.
+// "playBirthday", "days" and "desktopNotification". The national date and
+// time formats come from the system's "PM_National" application ("iDate",
+// "sDate", "iTime", "sTime") and are only read.
 #pragma once
 
 #include "os2def.h"
@@ -22,6 +22,7 @@ struct NotifySettings {
     LONG yWindow;               //
     CHAR playNotify[81];        // file played for the advance notifications; empty for none
     CHAR playBirthday[81];      // file played or program run on the birthday; empty for none
+    ULONG desktopNotification;  // non-zero: each reminder also goes to the desktop's notifications
     ULONG notificationEnabled;  // 1 while notification is switched on; never stored
 };
 
@@ -35,17 +36,19 @@ enum {
 };
 
 // What the setup dialog's Defaults button shows: days 1023, notifyTime 420,
-// options 5, no files; the other fields are zero and unused.
+// options 5, no files, desktop notification on; the other fields are zero
+// and unused.
 extern const NotifySettings defaultSettings;
 
 // The time separator when "PM_National" has none.
 #define DEFAULT_TIME_SEPARATOR ':'
 
 // Fills every field but notificationEnabled from the user profile; missing
-// keys give their defaults. Nothing is validated. Returns 1.
+// keys give their defaults (a profile from before "desktopNotification"
+// existed gets desktop notification on). Nothing is validated. Returns 1.
 int loadSettings(NotifySettings* settings);
 
 // Takes the frame window's current position into xWindow and yWindow, then
-// writes the seven "OVNotify" keys. Returns 1; a profile that cannot be
+// writes the eight "OVNotify" keys. Returns 1; a profile that cannot be
 // written loses the change silently.
 int saveSettings(HWND hwndFrame, NotifySettings* settings);

@@ -146,6 +146,7 @@ void storeAndSave(HWND hwnd) {
     if (!(r->options & optRunOnBirthday)) warnIfMissing(hwnd, r->playBirthday, IDS_BIRTHDAYFILEMISSING);
 
     if (isChecked(hwnd, IDC_HARDWIRED)) r->options |= optHardwiredColours;
+    r->desktopNotification = isChecked(hwnd, IDC_DESKTOPNOTIFY) ? 1 : 0;
 
     r->days = 0;
     for (int k = 0; k < 10; ++k)
@@ -194,6 +195,7 @@ void fillSetupControls(HWND hwnd, const NotifySettings* r) {
     for (int k = 0; k < 10; ++k)
         setCheck(hwnd, IDC_DAY_FIRST + k, (r->days & (1u << k)) != 0);
     setCheck(hwnd, IDC_HARDWIRED, (r->options & optHardwiredColours) != 0);
+    setCheck(hwnd, IDC_DESKTOPNOTIFY, r->desktopNotification != 0);
 }
 
 MRESULT setupDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

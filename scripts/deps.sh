@@ -12,6 +12,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
   libical-dev  # ovdb writes and checks iCalendar files with libical
+  libcurl4-openssl-dev libxml2-dev  # ovdb sync talks to CardDAV servers through libcurl and libxml2
   libasound2-dev  # the sound module keeps the ALSA library's complaints off the terminal
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
@@ -49,14 +50,25 @@ test_packages=(
   # a sound server of the tests' own (PipeWire with its PulseAudio layer and
   # WirePlumber, on a session bus of its own) and its recorder, parec
   pipewire pipewire-pulse wireplumber dbus-daemon pulseaudio-utils
+  # notification servers of the tests' own on their session bus, and the
+  # bus's tools that read back what went to them (dbus-monitor, dbus-send)
+  dunst notification-daemon dbus-bin
   # sound files of every format the notifier plays, written by sox
   sox libsox-fmt-base libsox-fmt-mp3
   # man --warnings, which checks the manual pages
   man-db groff-base
   # the package tests' checks of the Debian package
   lintian
+  # desktops for the windows: the accessibility bus and a screen reader's
+  # view of it (pyatspi), GTK's platform theme (dark themes, font sizes)
+  at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   # calendar programs that the calendar export is imported into
   khal calcurse
+  # ovdb sync's CardDAV server, Radicale, which the tests start themselves
+  # (python3-radicale: the server without the radicale package's system
+  # service), with a certificate made by openssl; systemd-analyze, which
+  # checks sync's timer units; curl, which the sync benchmark measures against
+  python3-radicale openssl systemd curl
 )
 
 case "${1:-}" in

@@ -22,14 +22,15 @@
 
 #include "Install.h"
 #include "InstallOptions.h"
+#include "InstallRecord.h"
 #include "InstallWindows.h"
 #include "InstallerFixture.h"
-#include "Procedures.h"
 #include "os2dos.h"
 #include "os2dostest.h"
 #include "os2pmtest.h"
 #include "os2win.h"
 #include "ovtest.h"
+#include "ovtest_x11.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +89,23 @@ struct Box {
     bool logWindowVisible = false;
 };
 
+// The test program runs headless, or on a desktop of its own with the font
+// size that OVTEST_DESKTOP_FONT names (ovtest_x11.h), where the application
+// is made at once: the tests take DISPLAY away for the sessions they start.
+bool onDesktop = false;
+
+class Desktop : public testing::Environment {
+  public:
+    void SetUp() override {
+        onDesktop = ovtest::startDesktopFromEnvironment();
+        if (onDesktop) {
+            ASSERT_NE(WinInitialize(0), NULLHANDLE) << "the window system did not start";
+        }
+    }
+};
+
+testing::Environment* const desktop = testing::AddGlobalTestEnvironment(new Desktop);
+
 class InstallWindowsTest : public ovtest::HomeTest {
   protected:
     std::vector<Box> boxes;
@@ -99,7 +117,7 @@ class InstallWindowsTest : public ovtest::HomeTest {
 
     void SetUp() override {
         HomeTest::SetUp();
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!onDesktop) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         fs::create_directories(home + "/source");
         // Sessions run detached, without a terminal window.
         unsetenv("DISPLAY");
@@ -339,6 +357,39 @@ TEST_F(InstallWindowsTest, DecliningTheConfirmationLeavesAnEmptyLogWithItsButton
     }
 }
 
+// Every text of the main window, the confirmation box and the log window
+// fits its control, the log's lines whole ("error SYS0003" included), and
+// no two controls overlap, at the desktop's font size: run headless at Qt's
+// default size, and at 16 and 8 points on a desktop of its own (the test
+// registrations with OVTEST_DESKTOP_FONT).
+TEST_F(InstallWindowsTest, EveryTextFitsAtTheDesktopsFontSize) {
+    using Lines = std::vector<std::string>;
+    Lines main = {"not looked at"}, box = {"no box"}, log = {"no log"}, lines;
+    answers = {{IDS_CONFIRMINSTALL, MBID_OK}};
+    os2SetMessageBoxResponder([&](const Os2MessageBoxRecord& r) {
+        box = os2TextsThatDoNotFit(0);
+        return r.idWindow == IDS_CONFIRMINSTALL ? ULONG(MBID_OK) : ULONG(MBID_CANCEL);
+    });
+    int rc = runInstaller({"C:\\nowhere\\Orvendel"}, [&] {
+        main = os2TextsThatDoNotFit(WinQueryWindow(mainClient(), QW_PARENT));
+        When afterwards(logButtonsEnabled, [&] {
+            lines = logLines(logWindow());
+            log = os2TextsThatDoNotFit(logWindow());
+            press(WinWindowFromID(logWindow(), IDB_LOGCLOSE));
+        });
+        press(control(IDB_INSTALL));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
+        closeInstaller();
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Unable to create directory C:\\nowhere\\Orvendel , error SYS0003."),
+        lines.end());
+    EXPECT_EQ(main, Lines{});
+    EXPECT_EQ(box, Lines{});
+    EXPECT_EQ(log, Lines{});
+}
+
 // A run that logs lines (here an installation that finds no data file);
 // Save Log writes them, one a line, empty ones as empty lines, to
 // Install.log in the current directory, replacing what was there; a second
@@ -439,10 +490,24 @@ class UninstallWindowsTest : public InstallWindowsTest {
     void SetUp() override {
         InstallWindowsTest::SetUp();
         // An installed copy: the installer and its data file in C:\Orvendel,
-        // started there with that directory as its argument.
-        writeFile(home + "/Orvendel/Install", "#!/bin/sh\n");
-        writeFile(home + "/Orvendel/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
+        // as an installation wrote them, started there with that directory
+        // as its argument.
+        installedCopy(home + "/Orvendel", "C:\\Orvendel\\");
         ovtest::startIn(home + "/Orvendel");
+    }
+
+    // The installer and its data file in a folder, with the record of the
+    // installation that wrote them (prefix: the folder's OS/2 name).
+    static void installedCopy(const std::string& folder, const std::string& prefix) {
+        writeFile(folder + "/Install", "#!/bin/sh\n");
+        writeFile(folder + "/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
+        InstallRecord record;
+        record.load(prefix.c_str());
+        for (const char* name : {"Install", "Install.dat"}) {
+            FileDigest digest;
+            ASSERT_TRUE(digestFile((prefix + name).c_str(), &digest));
+            ASSERT_TRUE(record.add(name, digest));
+        }
     }
 
     bool exists(const std::string& path) const {
@@ -494,11 +559,10 @@ TEST_F(UninstallWindowsTest, ConfirmedShutdownStartsTheRemovalScriptAndEndsTheIn
 // session runs it from there, and it removes the directory and itself.
 TEST_F(UninstallWindowsTest, OnADriveThatIsNotTheUsersTheScriptRunsFromTheHome) {
     const std::string installed = root + "/opt/Orvendel";
-    writeFile(installed + "/Install", "#!/bin/sh\n");
-    writeFile(installed + "/Install.dat", "[Files]\n[Orvendel]\nInstall\nInstall.dat\n[WPInstall]\n");
-    ovtest::startIn(installed);
     std::string directory = "Z:" + installed;
     std::replace(directory.begin(), directory.end(), '/', '\\');
+    installedCopy(installed, directory + "\\");
+    ovtest::startIn(installed);
     const bool rootScriptBefore = fs::exists("/RemoveOV.cmd");
 
     answers = {{IDS_CONFIRMUNINSTALL, MBID_YES}, {IDS_SHUTDOWN, MBID_OK}};

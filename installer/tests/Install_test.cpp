@@ -9,10 +9,18 @@
 // folder with blanks, C:\My Apps\Orvendel Suite, checks the menu entries
 // and icons, starts the installer through its entry as a desktop does (gio
 // launch), uninstalls, and checks that the folder is gone and the user's own
-// ~/My untouched. Screenshots of the windows go to OV_SCREENSHOT_DIR.
-// Started with no display, the installer says so and ends.
+// ~/My untouched. The first run begins with an installation killed while
+// it copies (a file size limit ends it), which must not keep the next
+// installation or the uninstallation from their work. A third run tries to
+// install into the home folder and into a folder holding the user's own
+// Readme.txt, which are refused with nothing touched, and uninstalls from a
+// folder that the user put a file into: the file and its folder stay, and
+// the removal script says so and waits for a key. Screenshots of the
+// windows go to OV_SCREENSHOT_DIR. Started with no display, the installer
+// says so and ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,10 +70,20 @@ void pause(int ms) {
 }
 
 // Starts a program in a folder, its output to a file; gives its process id.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output) {
+// A file size limit (bytes, 0 for none) makes the host end the program with
+// SIGXFSZ when it writes a file past it.
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output,
+            rlim_t fileSizeLimit = 0) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
+        if (fileSizeLimit != 0) {
+            struct rlimit noCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_DFL);
+        }
         std::FILE* out = std::fopen(output.c_str(), "w");
         if (out) {
             dup2(fileno(out), STDOUT_FILENO);
@@ -81,9 +99,9 @@ pid_t spawn(const std::vector<std::string>& argv, const fs::path& folder, const 
     return pid;
 }
 
-// Waits for the process to end; its exit code, or -1 when it did not end in
-// time (it is then killed) or did not exit normally.
-int waitExit(pid_t pid, int timeoutMs) {
+// Waits for the process to end; its wait status, or -1 when it did not end
+// in time (it is then killed).
+int waitStatus(pid_t pid, int timeoutMs) {
     int status = 0;
     bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
     if (!ended) {
@@ -91,7 +109,14 @@ int waitExit(pid_t pid, int timeoutMs) {
         waitpid(pid, &status, 0);
         return -1;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
+}
+
+// Waits for the process to end; its exit code, or -1 when it did not end in
+// time (it is then killed) or did not exit normally.
+int waitExit(pid_t pid, int timeoutMs) {
+    int status = waitStatus(pid, timeoutMs);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Splits the Exec value of a desktop entry into arguments: the file's own
@@ -159,6 +184,15 @@ std::vector<std::string> listedFiles(const fs::path& data) {
     return names;
 }
 
+// The files an installation of every list leaves: those of the lists and
+// the record of what it wrote.
+std::vector<std::string> installedFiles(const fs::path& data) {
+    std::vector<std::string> names = listedFiles(data);
+    names.push_back("Install.rec");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 struct Geometry {
     long x = 0, y = 0, width = 0, height = 0;
 };
@@ -171,12 +205,14 @@ class InstallEndToEndTest : public ::testing::Test {
     const std::string installerTitle = "Orvendel Installation";
     // Pixels per dialog unit, from the main window (256 by 108 units).
     double unitX = 0, unitY = 0;
-    std::set<std::string> seen;  // installer windows met so far
+    long pointerX = -1, pointerY = -1;  // where the last click left the pointer
+    std::set<std::string> seen;         // installer windows met so far
     std::vector<pid_t> started;
     std::vector<pid_t> launched;  // started by gio, not children of the test
 
-    pid_t start(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output) {
-        pid_t pid = spawn(argv, folder, output);
+    pid_t start(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output,
+                rlim_t fileSizeLimit = 0) {
+        pid_t pid = spawn(argv, folder, output, fileSizeLimit);
         if (pid > 0) started.push_back(pid);
         return pid;
     }
@@ -253,7 +289,7 @@ class InstallEndToEndTest : public ::testing::Test {
             [&] {
                 for (const std::string& w : windows(installerTitle)) {
                     if (seen.count(w)) continue;
-                    bool dialog = sized(w, 192, 96) || sized(w, 348, 160) || sized(w, 256, 108);
+                    bool dialog = sized(w, 348, 96) || sized(w, 348, 160) || sized(w, 256, 108);
                     if (cx ? sized(w, cx, cy) : !dialog) {
                         found = w;
                         return true;
@@ -277,7 +313,15 @@ class InstallEndToEndTest : public ::testing::Test {
         Geometry g = geometry(window);
         long px = g.x + std::lround((x + cx / 2.0) * unitX);
         long py = g.y + g.height - std::lround((y + cy / 2.0) * unitY);
-        shell("xdotool mousemove --sync " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+        // "mousemove --sync" waits for the pointer to move: when it is
+        // there already (the same button of a new window), it goes a step
+        // aside first.
+        std::string move = "xdotool ";
+        if (px == pointerX && py == pointerY)
+            move += "mousemove --sync " + std::to_string(px + 8) + " " + std::to_string(py) + " ";
+        shell(move + "mousemove --sync " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+        pointerX = px;
+        pointerY = py;
         pause(300);
     }
 
@@ -299,6 +343,25 @@ class InstallEndToEndTest : public ::testing::Test {
 
     void screenshot(const std::string& window, const std::string& name) {
         shell("import -window " + window + " " + ovtest::shellQuote((shots / name).string()));
+    }
+
+    // What a window shows, as raw pixels; empty when it is gone.
+    std::string pixels(const std::string& window) {
+        const fs::path file = root / "pixels.rgb";
+        fs::remove(file);
+        shell("import -window " + window + " -depth 8 " + ovtest::shellQuote("rgb:" + file.string()));
+        return readFile(file);
+    }
+
+    // Starts the installer with its arguments in a folder and waits for its
+    // main window.
+    std::string startInstaller(const std::vector<std::string>& argv, const fs::path& folder, pid_t* installer) {
+        seen.clear();
+        *installer = start(argv, folder, root / "installer.out");
+        std::string main = mainWindow();
+        EXPECT_FALSE(main.empty()) << "the installer's main window did not appear\n"
+                                   << readFile(root / "installer.out");
+        return main;
     }
 
     std::string mainWindow() {
@@ -354,7 +417,7 @@ class InstallEndToEndTest : public ::testing::Test {
         pause(300);
         screenshot(main, shotPrefix + "main-window-uninstall.png");
         click(main, 4, 3, 48, 14);  // Uninstall
-        std::string log = waitForNewWindow(192, 96);
+        std::string log = waitForNewWindow(348, 96);
         ASSERT_FALSE(log.empty()) << "no log window";
         answerBox("confirm the uninstallation", "Return");
         std::string shutdown = waitForNewWindow(0, 0);
@@ -406,6 +469,29 @@ class InstallEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall) {
+    // --- An installation killed while it copies -----------------------------------
+    // The host ends it (SIGXFSZ) half way through copying its own program,
+    // the first file of its list: the program directory holds the record of
+    // what it was writing and the copy's unfinished temporary file.
+    const std::vector<std::string> listed = listedFiles(dist / "Install.dat");
+    pid_t killed = start({(dist / "Install").string()}, dist, root / "killed.out", fs::file_size(dist / "Install") / 2);
+    std::string killedMain = mainWindow();
+    ASSERT_FALSE(killedMain.empty()) << "the installer's main window did not appear\n" << readFile(root / "killed.out");
+    click(killedMain, 4, 3, 48, 14);  // Install
+    ASSERT_FALSE(waitForNewWindow(348, 96).empty()) << "no log window";
+    answerBox("confirm the installation", "Return");
+    int killedStatus = waitStatus(killed, 30000);
+    ASSERT_TRUE(killedStatus != -1 && WIFSIGNALED(killedStatus) && WTERMSIG(killedStatus) == SIGXFSZ)
+        << "the installation was not killed while it copied\n"
+        << readFile(root / "killed.out");
+    std::vector<std::string> leftovers;
+    for (const std::string& name : filesBelow(installed))
+        if (name != "Install.rec" && std::find(listed.begin(), listed.end(), name) == listed.end())
+            leftovers.push_back(name);
+    EXPECT_FALSE(leftovers.empty()) << "the killed copy left no temporary file: "
+                                    << ::testing::PrintToString(filesBelow(installed));
+    seen.clear();
+
     // --- Install from the distribution folder ------------------------------------
     pid_t installer = start({(dist / "Install").string()}, dist, root / "install.out");
     std::string main = mainWindow();
@@ -414,7 +500,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     screenshot(main, "main-window.png");
 
     click(main, 4, 3, 48, 14);  // Install
-    std::string log = waitForNewWindow(192, 96);
+    std::string log = waitForNewWindow(348, 96);
     ASSERT_FALSE(log.empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     answerBox("view the readme", "Return");
@@ -429,9 +515,10 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     screenshot(log, "log-window-installed.png");
     closeInstaller(log, main, installer);
 
-    // The files: exactly what the data file lists, as in the distribution.
-    std::vector<std::string> listed = listedFiles(dist / "Install.dat");
-    EXPECT_EQ(filesBelow(installed), listed);
+    // The files: exactly what the data file lists, as in the distribution,
+    // and the record of what the installations wrote; nothing of the killed
+    // one's copy.
+    EXPECT_EQ(filesBelow(installed), installedFiles(dist / "Install.dat"));
     for (const std::string& name : listed)
         EXPECT_EQ(readFile(installed / name), readFile(dist / name)) << name;
     EXPECT_EQ(fs::status(installed / "Install").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
@@ -527,14 +614,14 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
     pause(300);
     screenshot(main, "blanks-main-window.png");
     click(main, 4, 3, 48, 14);  // Install
-    std::string log = waitForNewWindow(192, 96);
+    std::string log = waitForNewWindow(348, 96);
     ASSERT_FALSE(log.empty()) << "no log window";
     answerBox("confirm the installation", "Return");
     answerBox("decline the readme", "Escape");
     pause(300);
     screenshot(log, "blanks-log-window-installed.png");
     closeInstaller(log, main, installer);
-    EXPECT_EQ(filesBelow(suite), listedFiles(dist / "Install.dat"));
+    EXPECT_EQ(filesBelow(suite), installedFiles(dist / "Install.dat"));
 
     // The entries: on the desktop and in the application menu, each valid,
     // the programs with their own icons in the user's theme; the folder's
@@ -580,6 +667,90 @@ TEST_F(InstallEndToEndTest, InstallIntoAFolderWithBlanksThenUninstallThroughTheE
               (std::vector<std::string>{"Install.dat", "Readme.txt", "letter.txt", "sample.ov"}));
     for (const char* name : {"Readme.txt", "sample.ov", "Install.dat", "letter.txt"})
         EXPECT_EQ(readFile(home / "My" / name), "the user's own " + std::string(name) + "\n") << name;
+    expectNothingOfTheSuiteLeft();
+}
+
+// The user's own files are neither replaced nor deleted: the home folder,
+// and a folder holding the user's Readme.txt, are refused as the program
+// directory before anything is copied; a file that the user put into the
+// installed folder keeps that folder at the uninstallation, and the removal
+// script says so and waits for a key before its window closes.
+TEST_F(InstallEndToEndTest, TheUsersFilesStayAndTheRemovalScriptSaysSo) {
+    for (const char* name : {"Readme.txt", "sample.ov"})
+        std::ofstream(home / name) << "the user's own " << name << "\n";
+    fs::create_directories(home / "Stuff");
+    std::ofstream(home / "Stuff" / "Readme.txt") << "the user's own notes\n";
+
+    // --- Refused: the home folder, and a folder with the user's Readme.txt --------
+    const std::pair<const char*, const char*> refusals[] = {{"C:\\", "refused-home"}, {"C:\\Stuff", "refused-stuff"}};
+    for (const auto& [directory, shot] : refusals) {
+        SCOPED_TRACE(directory);
+        pid_t installer = 0;
+        std::string main = startInstaller({(dist / "Install").string(), directory}, dist, &installer);
+        ASSERT_FALSE(main.empty());
+        click(main, 4, 3, 48, 14);  // Install
+        std::string log = waitForNewWindow(348, 96);
+        ASSERT_FALSE(log.empty()) << "no log window";
+        answerBox("confirm the installation", "Return");
+        pause(500);
+        screenshot(log, std::string(shot) + "-log-window.png");
+        // Refused: no readme question, and the log window closes.
+        closeInstaller(log, main, installer);
+    }
+    // (Compared whole, not printed: a replaced file may be a database.)
+    for (const char* name : {"Readme.txt", "sample.ov"})
+        EXPECT_TRUE(readFile(home / name) == "the user's own " + std::string(name) + "\n") << name << " was replaced";
+    EXPECT_TRUE(readFile(home / "Stuff" / "Readme.txt") == "the user's own notes\n") << "Stuff/Readme.txt was replaced";
+    EXPECT_EQ(filesBelow(home / "Stuff"), std::vector<std::string>{"Readme.txt"});
+    for (const char* name : {"Install", "Install.dat", "Install.rec", "OVNotify", "doc"})
+        EXPECT_FALSE(fs::exists(home / name)) << name;
+    EXPECT_EQ(os2prf("get Orvendel oVPath"), "");
+    EXPECT_FALSE(fs::exists(desktopFolder));
+
+    // --- Installed into C:\Orvendel, where the user then keeps a letter -------------
+    pid_t installer = 0;
+    std::string main = startInstaller({(dist / "Install").string()}, dist, &installer);
+    ASSERT_FALSE(main.empty());
+    click(main, 4, 3, 48, 14);  // Install
+    std::string log = waitForNewWindow(348, 96);
+    ASSERT_FALSE(log.empty()) << "no log window";
+    answerBox("confirm the installation", "Return");
+    answerBox("decline the readme", "Escape");
+    closeInstaller(log, main, installer);
+    ASSERT_EQ(filesBelow(installed), installedFiles(dist / "Install.dat"));
+    std::ofstream(installed / "letter.txt") << "the user's own letter\n";
+
+    // --- Uninstalled: the letter and its folder stay --------------------------------
+    main = startInstaller({(installed / "Install").string(), "C:\\Orvendel\\"}, installed, &installer);
+    ASSERT_FALSE(main.empty());
+    uninstallFrom(main, "kept-");
+    EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "installer.out");
+
+    // The script's window: after the first key the script removes what it
+    // may, says that the folder stays and waits for a second key.
+    std::string terminal;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto found = windows("Orvendel Uninstall");
+            if (!found.empty()) terminal = found.front();
+            return !found.empty();
+        },
+        10000))
+        << "the removal script's terminal window did not appear";
+    pause(500);
+    const std::string atFirstKey = pixels(terminal);
+    key(terminal, "space");
+    EXPECT_TRUE(waitFor([&] { return pixels(terminal) != atFirstKey; }, 10000)) << "the script showed nothing more";
+    pause(1000);
+    EXPECT_FALSE(windows("Orvendel Uninstall").empty())
+        << "the window closed before the user could read why the folder stays";
+    EXPECT_TRUE(fs::exists(home / "RemoveOV.cmd"));
+    screenshot(terminal, "kept-removal-script.png");
+    key(terminal, "space");
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(home / "RemoveOV.cmd"); }, 10000))
+        << "the removal script did not run to its end";
+    EXPECT_EQ(filesBelow(installed), std::vector<std::string>{"letter.txt"});
+    EXPECT_EQ(readFile(installed / "letter.txt"), "the user's own letter\n");
     expectNothingOfTheSuiteLeft();
 }
 

@@ -3,9 +3,11 @@
 // each notification raises (front, message box, sound, program, beep).
 //
 // The clock is the layer's test clock; message boxes are answered by the
-// layer's responder; beeps, play requests and session starts are watched
-// through the layer's observers. Every check runs within a minute of the set
-// time (the clock is set at second 0).
+// layer's responder, desktop notifications by the notification responder;
+// beeps, play requests and session starts are watched through the layer's
+// observers. Every check runs within a minute of the set time (the clock is
+// set at second 0). The sound files exist and play (on SDL's dummy driver),
+// unless a test names one that does not.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -28,8 +31,11 @@
 #include "os2dostest.h"
 #include "os2mci.h"
 #include "os2mcitest.h"
+#include "os2notifytest.h"
 #include "os2pmtest.h"
+#include "os2prf.h"
 #include "os2win.h"
+#include "ovtest_sound.h"
 
 namespace {
 
@@ -75,6 +81,9 @@ MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 checkNotifications(hwnd, timerList, timerCount, timerSettings);
             }
             return 0;
+        case WM_NOTIFICATION:
+            notificationEvent(hwnd, mp1, timerSettings);
+            return 0;
         case WM_MEASUREITEM:
             return MRFROMSHORT(14);
         case WM_DRAWITEM:
@@ -116,10 +125,17 @@ class EngineTest : public ::testing::Test {
         hab = WinInitialize(0);
         WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, ENGINE_WINDOW_CLASS, clientProc, CS_SIZEREDRAW, 0);
+        // The sounds the tests name, on drive C: (the test program's home).
+        const std::string folder = std::string(std::getenv("HOME")) + "/OVENGINETEST";
+        std::filesystem::create_directories(folder);
+        ovtest::writeWav(folder + "/NOTIFY.WAV", 500, 20);
+        ovtest::writeWav(folder + "/BIRTHDAY.WAV", 700, 20);
     }
 
     void SetUp() override {
         restoreEngineStartState();
+        // Every test is a first run: no day of a last pass is kept.
+        PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "lastPassDay", nullptr);
         events.clear();
         playRequests.clear();
         boxes.clear();
@@ -157,6 +173,7 @@ class EngineTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        os2SetNotificationResponder(nullptr);
         os2SetMessageBoxResponder(nullptr);
         os2SetBeepObserver(nullptr);
         os2SetPlayFileObserver(nullptr);
@@ -891,7 +908,12 @@ TEST_F(EngineTest, WithoutBringToFrontAHiddenFrameStaysHidden) {
 
 // --- Nested checks -------------------------------------------------------------
 
-TEST_F(EngineTest, ATickWhileABoxIsOpenChangesNothing) {
+// While a box is up, ticks and the reset form run no pass and, on the same
+// day, change nothing. Past midnight the list moves on to the new day while
+// the box waits for the user (the window shows the new day); the open pass
+// still says what it began with, and the new day's pass follows once its
+// time has come.
+TEST_F(EngineTest, WhileABoxIsOpenTicksRunNoPassButTheListMovesOnPastMidnight) {
     addAway("Ann", 0);
     addAway("Bob", 7);
     bool nestedDone = false;
@@ -905,19 +927,30 @@ TEST_F(EngineTest, ATickWhileABoxIsOpenChangesNothing) {
         const std::map<std::string, LONG> days = currentDays();
         const std::size_t boxCount = boxes.size();
 
-        // The next day: a check now would roll and pass again.
-        setClock(june11, 10, 0);
+        // Later the same day: nothing at all.
+        setClock(june10, 10, 0);
         checkNotifications(client, nullptr, 0, nullptr);  // the reset form too
         WinPostMsg(client, WM_TIMER, MPFROMSHORT(1), MPVOID);
         os2RunLoopUntil([] { return timerTicks > 0; }, 30000);
         check();
-
         EXPECT_EQ(timerTicks, 1) << "the tick reached the window while the box was up";
         EXPECT_EQ(lastCheckDay, day);
         EXPECT_EQ(lastCheckMinutes, minutes);
         EXPECT_EQ(lastDayNumber, dayNumber);
         EXPECT_EQ(itemNames(), order);
         EXPECT_EQ(currentDays(), days);
+
+        // Past midnight: the tick rolls the list to the new day, and runs
+        // no pass.
+        setClock(june11, 0, 1);
+        WinPostMsg(client, WM_TIMER, MPFROMSHORT(1), MPVOID);
+        os2RunLoopUntil([] { return timerTicks > 1; }, 30000);
+        EXPECT_EQ(timerTicks, 2);
+        EXPECT_EQ(itemNames(), (std::vector<std::string>{"Bob", "Ann"}));
+        EXPECT_EQ(currentDays(), recomputedDays());
+        EXPECT_EQ(lastDayNumber, dayNumberOf(june11));
+        EXPECT_EQ(lastCheckDay, day);
+        EXPECT_EQ(lastCheckMinutes, minutes);
         EXPECT_EQ(boxes.size(), boxCount);
         EXPECT_TRUE(checkBusy);
     };
@@ -927,7 +960,279 @@ TEST_F(EngineTest, ATickWhileABoxIsOpenChangesNothing) {
     EXPECT_FALSE(checkBusy);
     EXPECT_EQ(lastCheckMinutes, 540) << "the time read when the check began";
     EXPECT_EQ(lastCheckDay, 10);
-    EXPECT_EQ(lastDayNumber, dayNumberOf(june10));
+
+    // The new day's first checks: the list is there already; its pass comes
+    // at the notification time.
+    events.clear();
+    at(june11, 0, 2);
+    EXPECT_EQ(events, Events{});
+    EXPECT_EQ(itemNames(), (std::vector<std::string>{"Bob", "Ann"}));
+    at(june11, 7, 0);
+    EXPECT_EQ(events, Events{"box 6 days until Bob's birthday!"});
+}
+
+// --- Days missed while the notifier did not run --------------------------------
+
+std::string keptPassDay() {
+    char text[32];
+    PrfQueryProfileString(HINI_USERPROFILE, "OVNotify", "lastPassDay", "<none>", text, sizeof text);
+    return text;
+}
+
+void keepPassDay(const char* day) {
+    PrfWriteProfileString(HINI_USERPROFILE, "OVNotify", "lastPassDay", day);
+}
+
+// The last pass ran on 7 June; the computer was off on the 8th, 9th and
+// 10th. Reminded on the birthday, one week and two weeks before.
+TEST_F(EngineTest, AfterDaysWithoutAPassTheFirstPassRemindsOfWhatTheyMissedOnce) {
+    settings.days = 0x200 | 0x004 | 0x002;
+    addAway("Ada", 5, 1, june11);   // a week before was 9 June
+    addAway("Bob", -2, 1, june11);  // the birthday itself, 9 June
+    addAway("Cid", -1, 1, june11);  // 10 June
+    addAway("Dee", 7, 1, june11);   // a week before is today: today's pass says it
+    addAway("Eve", 6, 1, june11);   // a week before was 10 June
+    addAway("Fay", 1, 1, june11);   // no enabled day in the gap, nor today
+    addAway("Jon", 12, 1, june11);  // two weeks before was 9 June
+    addAway("Hal", 5, 0, june11);   // not marked
+    addAway("Ida", -5, 1, june11);  // 6 June, before the gap
+    keepPassDay("2024-06-07");
+    start(june11, 9, 0);
+    EXPECT_EQ(events, (Events{"box Bob's birthday was 2 days ago.", "box Cid's birthday was yesterday.",
+                              "box 5 days until Ada's birthday!", "box 6 days until Eve's birthday!",
+                              "box 12 days until Jon's birthday!", "box 1 week until Dee's birthday!"}));
+    EXPECT_EQ(keptPassDay(), "2024-06-11");
+
+    // Started again later that day: today's reminders as every start after
+    // the notification time gives them, and nothing missed any more.
+    events.clear();
+    restoreEngineStartState();
+    start(june11, 10, 0);
+    EXPECT_EQ(events, Events{"box 1 week until Dee's birthday!"});
+}
+
+// A notifier that kept running while the computer slept: the first pass
+// after it woke up reminds of the days it slept through.
+TEST_F(EngineTest, DaysSleptThroughAreRemindedOfToo) {
+    settings.days = 0x200;
+    addAway("Ann", 2);
+    start(june10, 9, 0);
+    EXPECT_EQ(events, Events{});
+    at(Date{2024, 6, 14}, 8, 0);
+    EXPECT_EQ(events, Events{"box Ann's birthday was 2 days ago."});
+    EXPECT_EQ(keptPassDay(), "2024-06-14");
+}
+
+TEST_F(EngineTest, AGapOfMoreThanThreeWeeksLooksBackThreeWeeks) {
+    settings.days = 0x200;
+    addAway("Ann", -22, 1, june11);
+    addAway("Bea", -21, 1, june11);
+    addAway("Cal", -10, 1, june11);
+    keepPassDay("2024-05-01");
+    start(june11, 9, 0);
+    EXPECT_EQ(events, (Events{"box Bea's birthday was 21 days ago.", "box Cal's birthday was 10 days ago."}));
+}
+
+// A first run (nothing kept), a pass yesterday or today, a day in the
+// future (the clock was set back) and a kept text that is no date: today's
+// reminders alone, and today is kept.
+class EngineNothingMissedTest : public EngineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EngineNothingMissedTest, RemindsOfTodayAlone) {
+    settings.days = 0x200 | 0x004;
+    addAway("Ann", -1, 1, june11);
+    addAway("Bob", 6, 1, june11);
+    addAway("Dee", 7, 1, june11);
+    if (GetParam()[0] != '\0') keepPassDay(GetParam());
+    start(june11, 9, 0);
+    EXPECT_EQ(events, Events{"box 1 week until Dee's birthday!"});
+    EXPECT_EQ(keptPassDay(), "2024-06-11");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, EngineNothingMissedTest,
+                         ::testing::Values("", "2024-06-10", "2024-06-11", "2024-06-20", "last week", "2024-02-30",
+                                           "2024-06-07x"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// --- Desktop notifications ----------------------------------------------------
+
+class EngineDesktopTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        settings.desktopNotification = 1;
+        os2SetNotificationResponder([this](const Os2NotificationRecord& n) {
+            notifications.push_back(n);
+            events.push_back("notify " + n.summary + ": " + n.body);
+            return serverAnswer;
+        });
+    }
+    std::vector<Os2NotificationRecord> notifications;
+    ULONG serverAnswer = 0;
+};
+
+TEST_F(EngineDesktopTest, ReminderGoesToTheDesktopAndItsActionBringsTheListUp) {
+    settings.options = 0;
+    addAway("Bob", 7);
+    start(june10, 6, 0);
+    WinShowWindow(frame, FALSE);
+    at(june10, 7, 0);
+    EXPECT_EQ(events, (Events{beep, "notify Bob: 1 week until Bob's birthday!"})) << "no box: it does not block";
+    ASSERT_EQ(notifications.size(), 1u);
+    const Os2NotificationRecord& n = notifications[0];
+    EXPECT_EQ(n.hwndNotify, client);
+    EXPECT_EQ(n.appName, notifyTitle);
+    EXPECT_EQ(n.icon, testIcon);
+    EXPECT_EQ(n.action, "Show the birthday list");
+    EXPECT_EQ(n.timeout, NTF_TIMEOUT_NEVER);
+    EXPECT_FALSE(WinIsWindowVisible(frame));
+
+    WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(n.id, NN_ACTION), MPVOID);
+    EXPECT_TRUE(os2RunLoopUntil([&] { return WinIsWindowVisible(frame) != FALSE; }, 30000));
+    EXPECT_EQ(boxes.size(), 0u);
+
+    // With the message box too: both, the notification first.
+    events.clear();
+    settings.options = optMessageBox;
+    at(june11, 7, 0);
+    EXPECT_EQ(events, (Events{"notify Bob: 6 days until Bob's birthday!", "box 6 days until Bob's birthday!"}));
+}
+
+TEST_F(EngineDesktopTest, WithoutANotificationServerTheBoxStandsIn) {
+    serverAnswer = NTFERR_NO_SERVER;
+    settings.options = 0;
+    addAway("Ann", 0);
+    addAway("Bob", 7);
+    start(june10, 9, 0);
+    EXPECT_EQ(events, (Events{beep, "notify Ann: Today is Ann's birthday!!!", "box Today is Ann's birthday!!!", beep,
+                              "notify Bob: 1 week until Bob's birthday!", "box 1 week until Bob's birthday!"}));
+    // Chosen already: one box each.
+    events.clear();
+    settings.options = optMessageBox;
+    at(june11, 9, 0);
+    EXPECT_EQ(events, (Events{"notify Bob: 6 days until Bob's birthday!", "box 6 days until Bob's birthday!"}));
+}
+
+TEST_F(EngineDesktopTest, ANotificationTheServerDidNotTakeIsShownInABox) {
+    settings.options = 0;
+    addAway("Ann", 0);
+    addAway("Bob", 7);
+    start(june10, 9, 0);
+    ASSERT_EQ(notifications.size(), 2u);
+    EXPECT_EQ(boxes.size(), 0u);
+    // Ann's is closed, then told as failed too late: nothing. Bob's fails.
+    WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(notifications[0].id, NN_CLOSED), MPVOID);
+    WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(notifications[0].id, NN_FAILED), MPVOID);
+    WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(notifications[1].id, NN_FAILED), MPVOID);
+    os2RunLoopUntil([&] { return !boxes.empty(); }, 30000);
+    os2RunLoopFor(100);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "1 week until Bob's birthday!");
+    EXPECT_EQ(boxes[0].title, notifyTitle);
+}
+
+// --- A sound that cannot play ----------------------------------------------------
+
+// Said once, with the reason, in the reminder that tried it: in the box, in
+// the desktop notification, or in a box of its own when the sound was to be
+// the whole reminder. Later reminders are not told again.
+TEST_F(EngineDesktopTest, ASoundThatCannotPlaySaysWhyOnce) {
+    const char* missing = "C:\\OVENGINETEST\\MISSING.WAV";
+    const std::string why = std::string("\n\nNo sound: the sound file ") + missing + " does not exist.";
+    std::strcpy(settings.playNotify, missing);
+    addAway("Ben", 7);
+    addAway("Bob", 7);
+
+    // The desktop: said in the first one's text; the second only beeps.
+    start(june10, 9, 0);
+    EXPECT_EQ(events, (Events{std::string("play ") + missing, "notify Ben: 1 week until Ben's birthday!" + why,
+                              "box 1 week until Ben's birthday!" + why, "notify Bob: 1 week until Bob's birthday!",
+                              "box 1 week until Bob's birthday!"}));
+
+    // The next day, with neither box nor desktop: the reminder that could
+    // not sound comes in a box, told again no more.
+    events.clear();
+    settings.desktopNotification = 0;
+    settings.options = 0;
+    at(june11, 9, 0);
+    EXPECT_EQ(events, (Events{std::string("play ") + missing, "box 6 days until Ben's birthday!", beep}));
+}
+
+TEST_F(EngineTest, ABeepThatCannotSoundSaysWhyInTheBox) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    settings.options = 0;
+    addAway("Bob", 7);
+    start(june10, 9, 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], beep);
+    EXPECT_EQ(events[1].rfind("box 1 week until Bob's birthday!\n\nNo sound: the sound device could not be used (", 0),
+              0u)
+        << events[1];
+}
+
+// --- A list read anew ----------------------------------------------------------------
+
+class EngineNewReadTest : public EngineTest {
+  protected:
+    // The list as read anew: the people, and one more due today.
+    void readAnew() {
+        fresh = people;
+        BirthdayEntry cid{};
+        std::strcpy(cid.name, "Cid");
+        Date d = dateOf(dayNumberOf(june10));
+        cid.dayNumber = dateToDayNumber(d.month, d.day, 1975);
+        cid.notify = 1;
+        fresh.push_back(cid);
+        birthdayListReplaced(client, fresh.data(), static_cast<LONG>(fresh.size()), &settings);
+    }
+    void checkFresh() { checkNotifications(client, fresh.data(), static_cast<LONG>(fresh.size()), &settings); }
+    std::vector<BirthdayEntry> fresh;
+};
+
+TEST_F(EngineNewReadTest, AfterTodaysPassOnlyTheNewlyDueAreAnnounced) {
+    addAway("Ann", 0);
+    addAway("Bob", 7);
+    start(june10, 9, 0);
+    events.clear();
+    readAnew();
+    EXPECT_EQ(events, Events{"box Today is Cid's birthday!!!"});
+    EXPECT_EQ(itemNames(), (std::vector<std::string>{"Ann", "Cid", "Bob"})) << "refilled from the new list";
+    for (BirthdayEntry* item : items())
+        EXPECT_TRUE(item >= fresh.data() && item < fresh.data() + fresh.size());
+    events.clear();
+    readAnew();
+    setClock(june10, 12, 0);
+    checkFresh();
+    EXPECT_EQ(events, Events{}) << "nobody twice";
+}
+
+TEST_F(EngineNewReadTest, BeforeTodaysPassNobodyIsAnnouncedYet) {
+    addAway("Ann", 0);
+    addAway("Bob", 7);
+    start(june10, 6, 0);
+    readAnew();
+    EXPECT_EQ(events, Events{});
+    setClock(june10, 7, 0);
+    checkFresh();
+    EXPECT_EQ(events, (Events{"box Today is Ann's birthday!!!", "box Today is Cid's birthday!!!",
+                              "box 1 week until Bob's birthday!"}));
+}
+
+TEST_F(EngineNewReadTest, ReadWhileABoxIsOpenTheNewlyDueFollowTheBoxes) {
+    addAway("Ann", 0);
+    addAway("Bob", 7);
+    std::vector<std::string> namesDuringBox;
+    duringBox = [&](const Os2MessageBoxRecord&) {
+        if (!fresh.empty()) return;
+        readAnew();
+        namesDuringBox = itemNames();
+    };
+    start(june10, 9, 0);
+    EXPECT_EQ(namesDuringBox, (std::vector<std::string>{"Ann", "Cid", "Bob"})) << "refilled at once";
+    EXPECT_EQ(events, (Events{"box Today is Ann's birthday!!!", "box 1 week until Bob's birthday!",
+                              "box Today is Cid's birthday!!!"}));
+    EXPECT_FALSE(checkBusy);
 }
 
 // --- Assertion reports -----------------------------------------------------------

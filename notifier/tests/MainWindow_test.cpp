@@ -1,13 +1,14 @@
 // The notifier's main window and entry point, run in-process: a start that
 // cannot go on (no database, or one that cannot be read), the window's state
-// after start-up, what each list item shows, toggling a person, and
-// switching all notification off and on.
+// after start-up, what each list item shows, toggling a person, switching
+// all notification off and on, and the list following its file.
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "Engine.h"
 #include "MainWindow.h"
@@ -161,6 +162,7 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
     std::vector<std::string> texts;
     std::string marks;
     QImage items;
+    QFont font;
     LONG itemHeight = 0;
     int rc = runWith(people, [&](HWND) {
         for (LONG i = 0; i < mainWindow.count; ++i) {
@@ -168,6 +170,7 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
             texts.push_back(birthdayDateText(text, &mainWindow.list[i], &mainWindow.settings));
         }
         items = grabItems();
+        font = listWidget()->font();
         marks = markSequence(grabList());
         itemHeight = mainWindow.itemHeight;
     });
@@ -201,8 +204,10 @@ TEST_F(MainWindowTest, ItemsShowMarkNameDateAndHowFarOff) {
         EXPECT_GE(dateStart, 3 * w / 5);
         EXPECT_LE(dateStart, 3 * w / 5 + 2);
     }
-    // The long name runs into the gap unless it is cut off there.
-    EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - 3);
+    // The long name is cut off before the gap, with an ellipsis that ends
+    // within its own width of the column's end.
+    const int ellipsis = QFontMetrics(font).horizontalAdvance(QChar(0x2026));
+    EXPECT_GE(firstTextColumn(items, 0, itemHeight, 14, 3 * w / 5 - 8, true), 3 * w / 5 - 8 - ellipsis);
 }
 
 // The widest date text, day-month-year with "-" and a four-digit year,
@@ -257,6 +262,46 @@ TEST_F(MainWindowTest, DoubleClickAndEnterToggleThePerson) {
     EXPECT_EQ(notifyOfFirst, (std::vector<LONG>{0, 1}));
 }
 
+// The list shows which person Enter acts on: PM's dotted cursor frame
+// around the item with the cursor, which Down moves to the next; the items
+// keep no selection highlight of their own.
+TEST_F(MainWindowTest, TheCursorFrameShowsWhichPersonEnterToggles) {
+    QImage before, after;
+    std::string marks;
+    LONG itemHeight = 0;
+    int rc = runWith({{"Ada", 3, true}, {"Bob", 5, false}, {"Cyd", 9, true}}, [&](HWND) {
+        HWND list = mainControl(IDL_BIRTHDAYS);
+        itemHeight = mainWindow.itemHeight;
+        os2FocusControl(list);
+        os2RunLoopFor(20);
+        before = grabItems();
+        os2PressKey(list, Qt::Key_Down);
+        os2RunLoopFor(20);
+        after = grabItems();
+        os2PressKey(list, Qt::Key_Return);
+        os2RunLoopFor(20);
+        marks = markSequence(grabList());
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_GT(itemHeight, 9);
+    // The frame's dots in the item's first column, where nothing else is
+    // drawn (the mark begins two pixels in).
+    auto framed = [&](const QImage& image, int item) {
+        int dots = 0;
+        for (int y = item * itemHeight; y < (item + 1) * itemHeight; ++y)
+            dots += qGray(image.pixel(0, y)) < 128;
+        return dots >= itemHeight / 3;
+    };
+    ASSERT_FALSE(after.isNull());
+    EXPECT_TRUE(framed(before, 0));
+    EXPECT_FALSE(framed(before, 1));
+    EXPECT_FALSE(framed(after, 0));
+    EXPECT_TRUE(framed(after, 1));
+    EXPECT_FALSE(framed(after, 2));
+    // Enter toggled the framed person, Bob.
+    EXPECT_EQ(marks, "vvv");
+}
+
 TEST_F(MainWindowTest, NotificationEnabledSwitchesMarksAndChecksAtOnce) {
     std::vector<std::string> beeps;
     os2SetBeepObserver([&](ULONG f, ULONG d) { beeps.push_back(std::to_string(f) + "/" + std::to_string(d)); });
@@ -304,6 +349,85 @@ TEST_F(MainWindowTest, HardwiredColoursIgnoreTheListColours) {
     QRgb hardwired = background("32");
     EXPECT_EQ(hardwired, qRgb(204, 204, 204) & 0xffffff);  // CLR_BACKGROUND: the window's light grey
     EXPECT_NE(own, hardwired);
+}
+
+// The names in the list box, top first.
+std::vector<std::string> listedNames() {
+    HWND list = mainControl(IDL_BIRTHDAYS);
+    std::vector<std::string> names;
+    LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG i = 0; i < n; ++i) {
+        auto* entry =
+            static_cast<const BirthdayEntry*>(PVOIDFROMMR(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMLONG(i), MPVOID)));
+        names.push_back(entry != nullptr ? entry->name : "(none)");
+    }
+    return names;
+}
+
+// Another program writes the database the safe way: a new file renamed
+// over the old one.
+void writeDatabaseSafely(const std::string& path, const std::vector<Person>& people) {
+    writeDatabase(path + ".new", people);
+    std::filesystem::rename(path + ".new", path);
+}
+
+// The file changes while the program runs: the list is read anew within
+// moments and shows the new people; a mark the user toggled stays toggled;
+// the people due today whom today's pass announced are not announced
+// again, and one added who is due today is.
+TEST_F(MainWindowTest, TheListFollowsItsFile) {
+    os2SetClock(testYear, testMonth, testDay, 9, 0);
+    setProfile("OVNotify", "options", "8");  // the message box
+    const std::string path = home + "/people.ov";
+    std::vector<std::string> before, after;
+    std::vector<std::string> marks;
+    int rc = runWith({{"Ada", 0, true}, {"Bob", 8, false}}, [&](HWND) {
+        before = listedNames();
+        os2DoubleClickListItem(mainControl(IDL_BIRTHDAYS), 1);  // Bob marked
+        writeDatabaseSafely(path, {{"Ada", 0, true}, {"Bob", 8, false}, {"Cid", 0, true}, {"Dee", 2, false}});
+        EXPECT_TRUE(os2RunLoopUntil([] { return mainWindow.count == 4; }, 20000)) << "the file was not read again";
+        after = listedNames();
+        marks.push_back(markSequence(grabList()));
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(before, (std::vector<std::string>{"Ada", "Bob"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"Ada", "Cid", "Dee", "Bob"}));
+    EXPECT_EQ(marks, std::vector<std::string>{"vvXv"}) << "Bob's mark as the user set it";
+    std::vector<std::string> texts;
+    for (const Os2MessageBoxRecord& box : boxes)
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Today is Ada's birthday!!!", "Today is Cid's birthday!!!"}));
+}
+
+// A file that cannot be read any more leaves the list as it was, and the
+// user is told once, not at every change; once it can be read again it is,
+// and a later loss is told again.
+TEST_F(MainWindowTest, AFileThatCannotBeReadKeepsTheListAndIsToldOnce) {
+    const std::string path = home + "/people.ov";
+    std::vector<std::string> listed;
+    int rc = runWith({{"Ada", 3, true}, {"Bob", 5, false}}, [&](HWND) {
+        writeFile(path, "not a birthday list");
+        EXPECT_TRUE(os2RunLoopUntil([&] { return boxes.size() == 1; }, 20000)) << "nothing said";
+        listed = listedNames();
+        writeFile(path, "still not one");
+        std::filesystem::permissions(path, std::filesystem::perms::none);
+        os2RunLoopFor(2500);
+        EXPECT_EQ(boxes.size(), 1u) << "said again";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        writeDatabaseSafely(path, {{"Cid", 4, true}});
+        EXPECT_TRUE(os2RunLoopUntil([] { return mainWindow.count == 1; }, 20000)) << "not read again";
+        EXPECT_EQ(listedNames(), std::vector<std::string>{"Cid"});
+        std::filesystem::remove(path);
+        EXPECT_TRUE(os2RunLoopUntil([&] { return boxes.size() == 2; }, 20000)) << "a new loss not told";
+        EXPECT_EQ(listedNames(), std::vector<std::string>{"Cid"});
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Ada", "Bob"}));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "The Orvendel database file " + path +
+                                 " cannot be read any more. The list stays as it was until the file can be read "
+                                 "again.");
+    EXPECT_EQ(boxes[0].title, notifyTitle);
 }
 
 }  // namespace

@@ -13,17 +13,19 @@
 #include "os2dostest.h"
 #include "os2prf.h"
 #include "ovtest_database.h"
+#include "ovtest_x11.h"
 
 namespace {
 
-// The whole test program runs headless. The application exists before the
-// first test: the tests' own timers need it before the program's entry
-// point runs. Listing the tests needs none (and so leaves no font library
-// allocations behind at build time).
+// The whole test program runs headless, or on a desktop of its own with the
+// font size that OVTEST_DESKTOP_FONT names (ovtest_x11.h). The application
+// exists before the first test: the tests' own timers need it before the
+// program's entry point runs. Listing the tests needs none (and so leaves
+// no font library allocations behind at build time).
 class Headless : public testing::Environment {
   public:
     void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!ovtest::startDesktopFromEnvironment()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_NE(WinInitialize(0), NULLHANDLE) << "the window system did not start";
     }

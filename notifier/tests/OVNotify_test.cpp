@@ -218,7 +218,7 @@ TEST_F(EndToEndTest, UserSeesTheListTogglesOpensSetupAndCloses) {
     // Centred over the main window.
     EXPECT_NEAR(s.x + s.width / 2, g.x + g.width / 2, 1);
     EXPECT_NEAR(s.y + s.height / 2, g.y + g.height / 2, 1);
-    double sduX = s.width / 208.0, sduY = s.height / 128.0;
+    double sduX = s.width / 208.0, sduY = s.height / 136.0;
     clickAt(setup, static_cast<int>(68 * sduX), s.height - static_cast<int>(9 * sduY));
     EXPECT_TRUE(waitFor([&] { return visibleWindow(pid, setupTitle) == 0; }, 30s)) << "~Cancel did not close the dialog";
 

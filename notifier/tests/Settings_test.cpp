@@ -65,6 +65,7 @@ TEST_F(SettingsTest, EmptyProfileGivesTheDefaults) {
     EXPECT_STREQ(settings.playNotify, "");
     EXPECT_STREQ(settings.playBirthday, "");
     EXPECT_EQ(settings.days, 1023u);
+    EXPECT_EQ(settings.desktopNotification, 1u);
     EXPECT_EQ(settings.iDate, 2);
     EXPECT_EQ(settings.sDate, '/');
     EXPECT_EQ(settings.iTime, 1);
@@ -80,6 +81,7 @@ TEST_F(SettingsTest, DefaultSettingsRecord) {
     EXPECT_EQ(defaultSettings.options, optMinimize | optBringToFront);
     EXPECT_STREQ(defaultSettings.playNotify, "");
     EXPECT_STREQ(defaultSettings.playBirthday, "");
+    EXPECT_EQ(defaultSettings.desktopNotification, 1u);
 }
 
 TEST_F(SettingsTest, StoredValuesAreTakenAsTheyAre) {
@@ -90,6 +92,7 @@ TEST_F(SettingsTest, StoredValuesAreTakenAsTheyAre) {
     write("OVNotify", "days", "512");
     write("OVNotify", "playNotify", "C:\\SOUNDS\\DING.WAV");
     write("OVNotify", "playBirthday", "C:\\APPS\\PARTY.EXE /loud");
+    write("OVNotify", "desktopNotification", "0");
     loadSettings(&settings);
     EXPECT_EQ(settings.notifyTime, 5000);
     EXPECT_EQ(settings.options, 1000);
@@ -98,6 +101,7 @@ TEST_F(SettingsTest, StoredValuesAreTakenAsTheyAre) {
     EXPECT_EQ(settings.days, 512u);
     EXPECT_STREQ(settings.playNotify, "C:\\SOUNDS\\DING.WAV");
     EXPECT_STREQ(settings.playBirthday, "C:\\APPS\\PARTY.EXE /loud");
+    EXPECT_EQ(settings.desktopNotification, 0u);
 }
 
 TEST_F(SettingsTest, OverlongFileNamesAreCutToTheirFields) {
@@ -218,7 +222,7 @@ class SaveSettingsTest : public SettingsTest {
 HAB SaveSettingsTest::hab = NULLHANDLE;
 HMQ SaveSettingsTest::hmq = NULLHANDLE;
 
-TEST_F(SaveSettingsTest, WritesTheSevenKeysAsDecimalText) {
+TEST_F(SaveSettingsTest, WritesTheEightKeysAsDecimalText) {
     placeFrame(-4, 300);
     settings.days = 1023;
     settings.options = 37;
@@ -232,6 +236,7 @@ TEST_F(SaveSettingsTest, WritesTheSevenKeysAsDecimalText) {
     settings.notificationEnabled = 1;
     std::strcpy(settings.playNotify, "C:\\SOUNDS\\DING.WAV");
     std::strcpy(settings.playBirthday, "");
+    settings.desktopNotification = 0;
     EXPECT_EQ(saveSettings(frame, &settings), 1);
 
     EXPECT_EQ(query("OVNotify", "days"), "1023");
@@ -241,11 +246,12 @@ TEST_F(SaveSettingsTest, WritesTheSevenKeysAsDecimalText) {
     EXPECT_EQ(query("OVNotify", "yWindow"), "300");
     EXPECT_EQ(query("OVNotify", "playNotify"), "C:\\SOUNDS\\DING.WAV");
     EXPECT_EQ(query("OVNotify", "playBirthday"), "");
+    EXPECT_EQ(query("OVNotify", "desktopNotification"), "0");
     EXPECT_EQ(settings.xWindow, -4);
     EXPECT_EQ(settings.yWindow, 300);
-    // Only the seven keys; the national formats are never written.
-    EXPECT_EQ(keysOf("OVNotify"), (std::set<std::string>{"days", "notifyTime", "options", "playBirthday", "playNotify",
-                                                         "xWindow", "yWindow"}));
+    // Only the eight keys; the national formats are never written.
+    EXPECT_EQ(keysOf("OVNotify"), (std::set<std::string>{"days", "desktopNotification", "notifyTime", "options",
+                                                         "playBirthday", "playNotify", "xWindow", "yWindow"}));
     EXPECT_TRUE(keysOf("PM_National").empty());
 }
 
@@ -288,6 +294,7 @@ TEST_F(SaveSettingsTest, RoundTripThroughTheProfile) {
     EXPECT_EQ(settings.yWindow, 40);
     EXPECT_EQ(std::string(settings.playNotify), name80);
     EXPECT_STREQ(settings.playBirthday, "");
+    EXPECT_EQ(settings.desktopNotification, 0u);
 }
 
 }  // namespace

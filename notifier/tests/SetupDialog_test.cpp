@@ -19,7 +19,8 @@
 namespace {
 
 const char* const notifyTitle = "Orvendel Birthday Notification";
-const char* const sevenKeys[] = {"notifyTime", "options", "xWindow", "yWindow", "playNotify", "playBirthday", "days"};
+const char* const eightKeys[] = {"notifyTime", "options",      "xWindow", "yWindow",
+                                 "playNotify", "playBirthday", "days",    "desktopNotification"};
 
 std::string text(HWND dlg, ULONG id) {
     char buffer[128];
@@ -37,12 +38,14 @@ void click(HWND dlg, ULONG id) {
     os2RunLoopFor(10);
 }
 
-// What the controls show, as one text: the time, the six option boxes as
-// "1"/"0" (minimize, hide, message box, front, run, hardwired; play is the
-// opposite of run), the file names, and the ten day boxes.
+// What the controls show, as one text: the time, the seven option boxes as
+// "1"/"0" (minimize, hide, message box, front, run, hardwired, desktop
+// notification; play is the opposite of run), the file names, and the ten
+// day boxes.
 std::string controls(HWND dlg) {
     std::string s = text(dlg, IDE_NOTIFYTIME) + " ";
-    for (ULONG id : {IDC_MINIMIZE, IDC_HIDE, IDC_MESSAGEBOX, IDC_BRINGTOFRONT, IDR_RUN, IDC_HARDWIRED})
+    for (ULONG id :
+         {IDC_MINIMIZE, IDC_HIDE, IDC_MESSAGEBOX, IDC_BRINGTOFRONT, IDR_RUN, IDC_HARDWIRED, IDC_DESKTOPNOTIFY})
         s += checked(dlg, id) ? '1' : '0';
     s += checked(dlg, IDR_PLAY) == checked(dlg, IDR_RUN) ? "!" : "";  // exactly one of Play and Run
     s += " [" + text(dlg, IDE_PLAYNOTIFY) + "] [" + text(dlg, IDE_PLAYBIRTHDAY) + "] ";
@@ -117,17 +120,19 @@ class SetupDialogTest : public NotifierTest {
     void withProgram(const std::function<void(HWND)>& steps) { EXPECT_EQ(runWith({{"Ada", 3, true}}, steps), 0); }
 };
 
-TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition) {
+TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheEightKeysWithThePosition) {
     // Options with a bit that no control shows (64), once with the window
-    // minimized at start and left where it is, once shown and moved first.
+    // minimized at start and left where it is, once shown and moved first,
+    // with "Desktop notification" cleared.
     struct Case {
         const char* options;
         bool move;
         const char* shown;
         const char* saved;
+        const char* desktopNotification;
     } cases[] = {
-        {"69", false, "08:00 100100 [] [] 1111111111", "5"},
-        {"68", true, "08:00 000100 [] [] 1111111111", "4"},
+        {"69", false, "08:00 1001001 [] [] 1111111111", "5", "1"},
+        {"68", true, "08:00 0001001 [] [] 1111111111", "4", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("options ") + c.options);
@@ -145,6 +150,7 @@ TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition
             runSetup([&](HWND dlg) {
                 WinQueryWindowPos(dlg, &dialog);
                 shown = controls(dlg);
+                if (c.move) click(dlg, IDC_DESKTOPNOTIFY);
                 click(dlg, IDB_OKAY);
             });
         });
@@ -157,7 +163,7 @@ TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition
             EXPECT_LE(std::abs(dialog.x - (frame.x + (frame.cx - dialog.cx) / 2)), 2);
             EXPECT_LE(std::abs(dialog.y - (frame.y + (frame.cy - dialog.cy) / 2)), 2);
         }
-        for (const char* key : sevenKeys)
+        for (const char* key : eightKeys)
             EXPECT_NE(profileValue("OVNotify", key), "<missing>") << key;
         EXPECT_EQ(profileValue("OVNotify", "notifyTime"), "480");
         EXPECT_EQ(profileValue("OVNotify", "options"), c.saved);
@@ -166,6 +172,7 @@ TEST_F(SetupDialogTest, OkayStoresTheControlsAndSavesTheSevenKeysWithThePosition
         EXPECT_EQ(profileValue("OVNotify", "playNotify"), "");
         EXPECT_EQ(profileValue("OVNotify", "playBirthday"), "");
         EXPECT_EQ(profileValue("OVNotify", "days"), "1023");
+        EXPECT_EQ(profileValue("OVNotify", "desktopNotification"), c.desktopNotification);
         EXPECT_EQ(mainWindow.settings.options, std::atoi(c.saved));
         EXPECT_EQ(mainWindow.settings.xWindow, frame.x);
         EXPECT_EQ(mainWindow.settings.yWindow, frame.y);
@@ -198,6 +205,7 @@ TEST_F(SetupDialogTest, DefaultsRefillTheControlsOnlyAndOkayThenSavesThem) {
     setProfile("OVNotify", "days", "5");
     setProfile("OVNotify", "playNotify", "C:\\SOUNDS\\SOON.WAV");
     setProfile("OVNotify", "playBirthday", "PARTY.CMD");
+    setProfile("OVNotify", "desktopNotification", "0");
     setProfile("PM_National", "iTime", "0");
     setProfile("PM_National", "sTime", ".");
     std::vector<std::string> shown;
@@ -211,14 +219,15 @@ TEST_F(SetupDialogTest, DefaultsRefillTheControlsOnlyAndOkayThenSavesThem) {
             click(dlg, IDB_OKAY);
         });
     });
-    EXPECT_EQ(shown[0], "9.50 PM 011011 [C:\\SOUNDS\\SOON.WAV] [PARTY.CMD] 1010000000");
-    EXPECT_EQ(shown[1], "7.00 AM 100100 [] [] 1111111111");
+    EXPECT_EQ(shown[0], "9.50 PM 0110110 [C:\\SOUNDS\\SOON.WAV] [PARTY.CMD] 1010000000");
+    EXPECT_EQ(shown[1], "7.00 AM 1001001 [] [] 1111111111");
     EXPECT_EQ(optionsWhileOpen, 58);  // ~Defaults leaves the record alone
     EXPECT_EQ(profileValue("OVNotify", "options"), "5");
     EXPECT_EQ(profileValue("OVNotify", "days"), "1023");
     EXPECT_EQ(profileValue("OVNotify", "notifyTime"), "420");
     EXPECT_EQ(profileValue("OVNotify", "playNotify"), "");
     EXPECT_EQ(profileValue("OVNotify", "playBirthday"), "");
+    EXPECT_EQ(profileValue("OVNotify", "desktopNotification"), "1");
 }
 
 TEST_F(SetupDialogTest, TimeFieldShowsWhatWillBeStored) {
@@ -382,6 +391,40 @@ TEST_F(SetupDialogTest, TestButtonsPlayWithAStopBoxOrRunTheProgram) {
     EXPECT_EQ(box.buttons[0].style, BS_DEFAULT);
 
     EXPECT_EQ(sessions, (std::vector<std::string>{"OVSETUPTESTPARTY.EXE"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every text of the main window, the setup dialog and a reminder box fits
+// its control and no two controls overlap, at the desktop's font size: run
+// headless at Qt's default size, and at 16 and 8 points on a desktop of its
+// own (the test registrations with OVTEST_DESKTOP_FONT).
+TEST_F(SetupDialogTest, EveryTextFitsAtTheDesktopsFontSize) {
+    using Lines = std::vector<std::string>;
+    os2SetClock(testYear, testMonth, testDay, 8, 0);
+    setProfile("OVNotify", "options", "8");  // a message box, from 07:00
+    Lines box = {"no box"}, main = {"not run"}, setup = {"not opened"};
+    answer = [&](const Os2MessageBoxRecord&) {
+        box = os2TextsThatDoNotFit(0);
+        return ULONG(MBID_OK);
+    };
+    const std::string longName = "Maximiliane Wilhelmine von Hohenzollern-Sigmaringen";
+    EXPECT_EQ(runWith({{longName, 1, true}},
+                      [&](HWND frame) {
+                          main = os2TextsThatDoNotFit(frame);
+                          runSetup([&](HWND dlg) {
+                              setup = os2TextsThatDoNotFit(dlg);
+                              WinDismissDlg(dlg, 0);
+                          });
+                      }),
+              0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Tomorrow is " + longName + "'s birthday!!");
+    EXPECT_EQ(main, Lines{});
+    EXPECT_EQ(setup, Lines{});
+    EXPECT_EQ(box, Lines{});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drives, current folders and OS/2 names: DosQueryCurrentDisk,
 // DosSetDefaultDisk, DosQueryCurrentDir, DosSetCurrentDir, DosQueryPathInfo,
-// os2HostPath, os2NameOfHostPath, os2Fopen, os2UserOwnsDriveRoot.
+// os2HostPath, os2NameOfHostPath, os2Fopen, os2UserOwnsDriveRoot,
+// os2QueryFolderRole.
 //
 // An OS/2 name is split into drive, folder components and file name; the
 // drive maps to a host folder and each component is looked up in the host
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "dos_internal.h"
@@ -409,11 +411,60 @@ std::string os2CurrentDirName() {
     return r.os2Name();
 }
 
+namespace {
+
+// A host time as the date and time of a FILESTATUS3, in local time; times
+// before 1980 or after 2107 are clamped to the first or last one.
+void fileDateTime(time_t when, FDATE* date, FTIME* time) {
+    struct tm local {};
+    localtime_r(&when, &local);
+    int year = local.tm_year + 1900;
+    if (year < 1980) local = tm{0, 0, 0, 1, 0, 80, 0, 0, 0, 0, nullptr};
+    if (year > 2107) local = tm{58, 59, 23, 31, 11, 207, 0, 0, 0, 0, nullptr};
+    date->day = static_cast<USHORT>(local.tm_mday);
+    date->month = static_cast<USHORT>(local.tm_mon + 1);
+    date->year = static_cast<USHORT>(local.tm_year + 1900 - 1980);
+    time->twosecs = static_cast<USHORT>(local.tm_sec / 2);
+    time->minutes = static_cast<USHORT>(local.tm_min);
+    time->hours = static_cast<USHORT>(local.tm_hour);
+}
+
+ULONG clampedSize(off_t size) {
+    constexpr ULONG kLargest = ~ULONG{0};
+    return static_cast<unsigned long long>(size) > kLargest ? kLargest : static_cast<ULONG>(size);
+}
+
+APIRET queryStatus(const Resolved& r, PFILESTATUS3 status) {
+    if (!r.exists) return r.notFound();
+    struct stat st;
+    if (stat(r.host.c_str(), &st) != 0) return errorFromErrno(errno);
+    *status = FILESTATUS3{};
+    fileDateTime(st.st_mtime, &status->fdateCreation, &status->ftimeCreation);
+    fileDateTime(st.st_atime, &status->fdateLastAccess, &status->ftimeLastAccess);
+    fileDateTime(st.st_mtime, &status->fdateLastWrite, &status->ftimeLastWrite);
+    status->cbFile = S_ISREG(st.st_mode) ? clampedSize(st.st_size) : 0;
+    status->cbFileAlloc = clampedSize(st.st_blocks * 512);
+    if (S_ISDIR(st.st_mode)) {
+        status->attrFile |= FILE_DIRECTORY;
+    } else if (!S_ISREG(st.st_mode)) {
+        status->attrFile |= FILE_SYSTEM;
+    }
+    if ((st.st_mode & 0222) == 0 || access(r.host.c_str(), W_OK) != 0) status->attrFile |= FILE_READONLY;
+    if (!r.parts.empty() && r.parts.back()[0] == '.') status->attrFile |= FILE_HIDDEN;
+    return NO_ERROR;
+}
+
+}  // namespace
+
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
-    if (ulInfoLevel != FIL_QUERYFULLNAME) return ERROR_INVALID_LEVEL;
+    if (ulInfoLevel != FIL_QUERYFULLNAME && ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (pszPathName == nullptr || pszPathName[0] == '\0' || pInfoBuf == nullptr) return ERROR_INVALID_PARAMETER;
     Resolved r = resolve(pszPathName, LastName::Create);
     if (r.error != NO_ERROR) return r.error;
+    if (ulInfoLevel == FIL_STANDARD) {
+        if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+        return queryStatus(r, static_cast<PFILESTATUS3>(pInfoBuf));
+    }
     std::string name = r.os2Name();
     if (name.size() + 1 > cbInfoBuf) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(pInfoBuf, name.c_str(), name.size() + 1);
@@ -435,6 +486,25 @@ BOOL os2UserOwnsDriveRoot(ULONG disknum) {
     if (home == "/" || root == "/") return FALSE;
     bool inside = root == home || root.compare(0, home.size() + 1, home + "/") == 0;
     return inside && access(root.c_str(), W_OK) == 0 ? TRUE : FALSE;
+}
+
+ULONG os2QueryFolderRole(PCSZ os2Name) {
+    Resolved r = resolve(os2Name, LastName::Create);
+    struct stat folder;
+    if (r.error != NO_ERROR || !r.exists || stat(r.host.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        return OS2_FOLDER_OTHER;
+    }
+    auto same = [&folder](const std::string& path) {
+        struct stat st;
+        return !path.empty() && stat(path.c_str(), &st) == 0 && st.st_dev == folder.st_dev &&
+               st.st_ino == folder.st_ino;
+    };
+    if (same(os2host::homeFolder())) return OS2_FOLDER_HOME;
+    if (same("/")) return OS2_FOLDER_ROOT;
+    // The host working folder follows the current folder of the current
+    // drive.
+    if (same(".")) return OS2_FOLDER_CURRENT;
+    return OS2_FOLDER_OTHER;
 }
 
 void os2ResetDriveState() {

@@ -1,4 +1,5 @@
-// Files and folders: DosCreateDir, DosCopy, DosDelete, DosDeleteDir.
+// Files and folders: DosCreateDir, DosCopy, DosDelete, DosDeleteDir,
+// os2DeleteCopyLeftovers.
 
 #include <fcntl.h>
 #include <limits.h>
@@ -153,4 +154,10 @@ APIRET DosDeleteDir(PCSZ pszDir) {
     // rmdir may say EEXIST for a folder that is not empty.
     int err = errno == EEXIST ? ENOTEMPTY : errno;
     return errorFromErrno(err);
+}
+
+std::vector<std::string> os2DeleteCopyLeftovers(PCSZ pszFolder) {
+    Resolved r = resolve(pszFolder, LastName::Create);
+    if (r.error != NO_ERROR || !r.exists) return {};
+    return os2host::removeStaleTemporaries(r.host, true);
 }

@@ -67,6 +67,10 @@ std::string dataHome() {
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::string stateHome() {
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
 std::string runtimeFolder() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     return value != nullptr && value[0] == '/' ? cleanPath(value) : "/tmp";

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,16 +96,18 @@ bool isEarlierTemporaryName(const char* name, const std::string& target) {
 }
 
 // Removes the entry when it is a stale temporary file of the user's: a
-// regular file older than a day, or (held) one that nobody holds a lock on
-// and that is old enough to be past its writer's start.
-bool removeIfStale(int dirFd, const char* name, bool lockTells) {
+// regular file older than a day, or (lockTells) one that nobody holds a
+// lock on and that is old enough to be past its writer's start. With
+// anyAge, one that nobody holds goes whatever its age.
+bool removeIfStale(int dirFd, const char* name, bool lockTells, bool anyAge) {
     int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
     bool stale = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
         time_t age = std::time(nullptr) - st.st_mtime;
-        stale = age > kDay || (lockTells && age >= kUnheldAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+        bool unheld = !lockTells || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        stale = anyAge ? unheld : age > kDay || (lockTells && age >= kUnheldAge && unheld);
     }
     // Only the file that was looked at goes, not one that took its name.
     struct stat named {};
@@ -114,19 +117,20 @@ bool removeIfStale(int dirFd, const char* name, bool lockTells) {
     return removed;
 }
 
-int removeStale(const std::string& folder, const std::string& target) {
+std::vector<std::string> removeStale(const std::string& folder, const std::string& target, bool anyAge) {
+    std::vector<std::string> removed;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return 0;
-    int removed = 0;
+    if (dir == nullptr) return removed;
     while (struct dirent* entry = ::readdir(dir)) {
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-        if (isTemporaryName(entry->d_name)) {
-            removed += removeIfStale(::dirfd(dir), entry->d_name, true) ? 1 : 0;
-        } else if (isEarlierTemporaryName(entry->d_name, target)) {
-            removed += removeIfStale(::dirfd(dir), entry->d_name, false) ? 1 : 0;
+        bool ours = isTemporaryName(entry->d_name);
+        if ((ours || isEarlierTemporaryName(entry->d_name, target)) &&
+            removeIfStale(::dirfd(dir), entry->d_name, ours, anyAge)) {
+            removed.emplace_back(entry->d_name);
         }
     }
     ::closedir(dir);
+    std::sort(removed.begin(), removed.end());
     return removed;
 }
 
@@ -139,7 +143,7 @@ void removeStaleOnce(const std::string& folder, const std::string& target) {
         std::lock_guard<std::mutex> guard(mutex);
         if (!done.insert(folder + '\0' + target).second) return;
     }
-    removeStale(folder, target);
+    removeStale(folder, target, false);
 }
 
 // The process's umask, read without changing it (which would race with
@@ -438,8 +442,8 @@ bool replaceFile(const std::string& path, const std::string& content, const Repl
            replacement.commit(error);
 }
 
-int removeStaleTemporaries(const std::string& folder) {
-    return removeStale(folder, std::string());
+std::vector<std::string> removeStaleTemporaries(const std::string& folder, bool anyAge) {
+    return removeStale(folder, std::string(), anyAge);
 }
 
 bool copyDescriptor(int in, std::uint64_t from, int out, std::string* error) {

@@ -131,15 +131,60 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 // too. ERROR_PATH_NOT_FOUND when there is no such folder.
 APIRET DosSetCurrentDir(PCSZ pszDir);
 
-// Information about a file or folder by name. Only the fully qualified name
-// is given (FIL_QUERYFULLNAME): the drive, the folders from the root and the
-// last name, as the other calls resolve the name ("Orvendel" on C: in
-// C:\Apps gives C:\Apps\Orvendel, a Linux absolute path its name on Z:),
-// existing components in their host spelling, with no trailing backslash
-// except for a drive's root. The name need not exist. ERROR_BUFFER_OVERFLOW
-// when the name and its terminator do not fit cbInfoBuf, ERROR_INVALID_LEVEL
-// for any other level.
+// Information about a file or folder by name, at one of two levels. The
+// name is found as DosCopy finds its target: an existing name whatever its
+// case, never the program "X" for "X.exe".
+// - FIL_QUERYFULLNAME: the fully qualified name, a text in pInfoBuf: the
+//   drive, the folders from the root and the last name, as the other calls
+//   resolve the name ("Orvendel" on C: in C:\Apps gives C:\Apps\Orvendel,
+//   a Linux absolute path its name on Z:), existing components in their
+//   host spelling, with no trailing backslash except for a drive's root. The
+//   name need not exist. ERROR_BUFFER_OVERFLOW when the name and its
+//   terminator do not fit cbInfoBuf.
+// - FIL_STANDARD: a FILESTATUS3 of the file or folder, which must exist
+//   (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND): its times of last write
+//   (also given as its creation, which the host does not keep) and last
+//   access in local time, its size (the largest ULONG for a file of 4 GiB
+//   or more) and its attributes: FILE_DIRECTORY for a folder, FILE_SYSTEM
+//   for what is neither a folder nor a regular file (a FIFO, a device, a
+//   socket), FILE_READONLY when it has no write permission or the user may
+//   not write it, FILE_HIDDEN for a name that starts with ".". cbInfoBuf
+//   smaller than the record gives ERROR_BUFFER_OVERFLOW.
+// Any other level gives ERROR_INVALID_LEVEL.
+#define FIL_STANDARD 1
 #define FIL_QUERYFULLNAME 5
+
+typedef struct _FDATE {
+    USHORT day : 5;
+    USHORT month : 4;
+    USHORT year : 7;  // since 1980
+} FDATE, *PFDATE;
+
+typedef struct _FTIME {
+    USHORT twosecs : 5;
+    USHORT minutes : 6;
+    USHORT hours : 5;
+} FTIME, *PFTIME;
+
+#define FILE_NORMAL 0x0000
+#define FILE_READONLY 0x0001
+#define FILE_HIDDEN 0x0002
+#define FILE_SYSTEM 0x0004
+#define FILE_DIRECTORY 0x0010
+#define FILE_ARCHIVED 0x0020
+
+typedef struct _FILESTATUS3 {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+} FILESTATUS3, *PFILESTATUS3;
+
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
 // Sessions -----------------------------------------------------------------
@@ -215,6 +260,18 @@ std::string os2CurrentDirName();
 // user's, not even the superuser's. FALSE for a drive that is not mapped.
 BOOL os2UserOwnsDriveRoot(ULONG disknum);
 
+// What a folder is to the user's system, for a program that takes a folder
+// as its own to fill and later empty (an installer's program directory):
+// the user's home folder itself, the host's root folder, or the process's
+// current folder (where an installer copies from). Folders are compared as
+// the host's folders, whatever drive letter, case or symbolic link leads to
+// them. OS2_FOLDER_OTHER for any other name, existing or not.
+#define OS2_FOLDER_OTHER 0
+#define OS2_FOLDER_HOME 1
+#define OS2_FOLDER_ROOT 2
+#define OS2_FOLDER_CURRENT 3
+ULONG os2QueryFolderRole(PCSZ os2Name);
+
 // Opens a file by its OS/2 name with the standard library's modes ("rb",
 // "wt", ...). Every file the programs open, create or test goes through it.
 // Text mode writes what it is given (no CR LF translation). Writing ("w",
@@ -259,3 +316,11 @@ std::string os2FindProgram(PCSZ name);
 // folder) of the one that stood beside the program when it started, which
 // an uninstallation may have deleted since. Empty when there is none.
 std::string os2CommandProcessor();
+
+// Deletes what file copies (DosCopy) that were killed before their end left
+// in a folder: their temporary files, as the host unit names them
+// (".<name>.ovtmp-XXXXXX", and ".dcpy-XXXXXX" of earlier versions), whatever
+// their age, but for one that a copy at work still holds. For a folder that is a program's own (an installation's program
+// directory, about to be filled or emptied), where no other copy runs.
+// Gives the names deleted, sorted; none for a folder that does not exist.
+std::vector<std::string> os2DeleteCopyLeftovers(PCSZ folder);

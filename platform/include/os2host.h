@@ -53,6 +53,8 @@ std::string homeFolder();
 std::string configHome();
 // ${XDG_DATA_HOME:-$HOME/.local/share}, likewise.
 std::string dataHome();
+// ${XDG_STATE_HOME:-$HOME/.local/state}, likewise.
+std::string stateHome();
 // The user's runtime folder: XDG_RUNTIME_DIR when it is an absolute path,
 // else /tmp (the XDG base directories' fallback of choice).
 std::string runtimeFolder();
@@ -171,8 +173,11 @@ bool copyDescriptor(int in, std::uint64_t from, int out, std::string* error);
 
 // Removes the stale temporary files of the suite's naming in the folder
 // (see the top of this file), and those of its earlier namings that are
-// older than a day. Gives how many it removed.
-int removeStaleTemporaries(const std::string& folder);
+// older than a day. With anyAge, for a folder where no other writer may be
+// at work (a program's own folder about to be filled or emptied), every one
+// that no writer holds goes, whatever its age, and those of the earlier
+// namings too. Gives the names removed, sorted.
+std::vector<std::string> removeStaleTemporaries(const std::string& folder, bool anyAge = false);
 
 // Opening files ----------------------------------------------------------------
 

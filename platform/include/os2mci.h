@@ -23,3 +23,13 @@
 // wins when both flags are given. The owner, title and viewport are not
 // used. While nothing plays no audio device is open.
 ULONG mciPlayFile(HWND hwndOwner, PCSZ pszFile, ULONG ulFlags, PCSZ pszTitle, HWND hwndViewport);
+
+// Why the last sound could not be heard, in words for the user: "the sound
+// file C:\SOUNDS\DING.WAV does not exist", "the sound device could not be
+// used (Connection refused)". The last sound is the last play request with
+// a file, or the last DosBeep with something to sound; one that was heard
+// clears the text. Copies the text, cut to fit and always terminated, into
+// pszText (when cbText is not 0) and returns its whole length: 0 when the
+// last sound was heard or none was asked for. Both sound libraries have it
+// (os2_mci and os2_beep), so it serves the beep-only build too.
+ULONG mciQuerySoundProblem(PSZ pszText, ULONG cbText);

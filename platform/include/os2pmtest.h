@@ -76,3 +76,12 @@ bool os2SelectComboItem(HWND combo, int index);  // as a user picks it from the 
 bool os2AnswerMessageBox(ULONG id);
 // Paints the window into a PNG file.
 bool os2GrabWindow(HWND hwnd, const char* pngPath);
+
+// --- Fit (os2_pmtest) ---------------------------------------------------------
+// What of the window's texts does not fit where it is shown: every control
+// of the frame (or, with 0, of the open message box) whose text is wider or
+// higher than the room its widget gives it, as the style and font measure
+// it, and every two controls that overlap (a group box holds controls and
+// overlaps none). One line each, naming the control by its text; empty when
+// everything fits.
+std::vector<std::string> os2TextsThatDoNotFit(HWND frame);

@@ -3,7 +3,9 @@
 // automatic kinds check themselves; an automatic radio button clears the
 // others of its group (the controls from one WS_GROUP to the next).
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,6 +17,30 @@ namespace {
 ULONG buttonStyle(ULONG style) {
     return style & 0x0f;
 }
+
+// Check boxes and radio buttons leave Enter to the dialog, which presses its
+// default push button, as on PM: some desktops (GNOME's theme) have Enter
+// press the focused button of any kind, which would toggle the box instead.
+template <class Button>
+class Checkable : public Button {
+  public:
+    using Button::Button;
+
+  protected:
+    static bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (isEnter(e))
+            e->ignore();
+        else
+            Button::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (isEnter(e))
+            e->ignore();
+        else
+            Button::keyReleaseEvent(e);
+    }
+};
 
 QWidget* createPushButton(HWND hwnd, ULONG style, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(mnemonicText(text), parent);
@@ -28,7 +54,7 @@ QWidget* createPushButton(HWND hwnd, ULONG style, const QString& text, QWidget* 
 }
 
 QWidget* createCheckBox(HWND hwnd, ULONG style, const QString& text, QWidget* parent) {
-    auto* c = new QCheckBox(mnemonicText(text), parent);
+    QCheckBox* c = new Checkable<QCheckBox>(mnemonicText(text), parent);
     bool tri = buttonStyle(style) == BS_3STATE || buttonStyle(style) == BS_AUTO3STATE;
     c->setTristate(tri);
     bool autoCheck = buttonStyle(style) == BS_AUTOCHECKBOX || buttonStyle(style) == BS_AUTO3STATE;
@@ -43,8 +69,15 @@ QWidget* createCheckBox(HWND hwnd, ULONG style, const QString& text, QWidget* pa
 }
 
 QWidget* createRadioButton(HWND hwnd, ULONG style, const QString& text, QWidget* parent) {
-    auto* rb = new QRadioButton(mnemonicText(text), parent);
+    // The window system groups radio buttons itself (WS_GROUP), not Qt; to
+    // screen readers they are radio buttons all the same. The role is set
+    // before the button has a parent or a text: screen readers' first look
+    // at it comes with those.
+    QRadioButton* rb = new Checkable<QRadioButton>();
+    setAccessibleRole(rb, QAccessible::RadioButton);
     rb->setAutoExclusive(false);
+    rb->setParent(parent);
+    rb->setText(mnemonicText(text));
     bool autoRadio = buttonStyle(style) == BS_AUTORADIOBUTTON;
     QObject::connect(rb, &QRadioButton::clicked, [hwnd, rb, autoRadio](bool) {
         Window* x = find(hwnd);
@@ -70,9 +103,12 @@ void fitAutoSize(QRect* geometry, QWidget* widget, ULONG style) {
     if (style & BS_AUTOSIZE) geometry->setWidth(std::max(geometry->width(), widget->sizeHint().width()));
 }
 
-// Check boxes and radio buttons are at least as high as their text and mark.
+// Check boxes and radio buttons are at least as high as their text; their
+// mark is drawn centred in the room the template gives them, which at small
+// desktop fonts may be a pixel less than the style's mark: growing them to
+// it would overlap the next row of the dialog.
 void fitCheckable(QRect* geometry, QWidget* widget, ULONG style) {
-    growTo(geometry, std::max(QFontMetrics(widget->font()).height(), 14), Qt::AlignVCenter);
+    growTo(geometry, QFontMetrics(widget->font()).height(), Qt::AlignVCenter);
     fitAutoSize(geometry, widget, style);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <climits>
 
 #include "controls.h"
 
@@ -102,27 +103,13 @@ void applyParams(QWidget* w, const Os2ResParam* params, int count) {
                  static_cast<int>(p.rgb & 0xff));
         switch (p.type) {
             case PP_BACKGROUNDCOLOR:
-                for (auto g : {QPalette::Active, QPalette::Inactive}) {
-                    pal.setColor(g, QPalette::Window, c);
-                    pal.setColor(g, QPalette::Button, c);
-                }
-                palChanged = true;
-                break;
             case PP_DISABLEDBACKGROUNDCOLOR:
-                pal.setColor(QPalette::Disabled, QPalette::Window, c);
-                pal.setColor(QPalette::Disabled, QPalette::Button, c);
+                setBackgroundParam(&pal, c, p.type == PP_DISABLEDBACKGROUNDCOLOR);
                 palChanged = true;
                 break;
             case PP_FOREGROUNDCOLOR:
-                for (auto g : {QPalette::Active, QPalette::Inactive}) {
-                    pal.setColor(g, QPalette::WindowText, c);
-                    pal.setColor(g, QPalette::ButtonText, c);
-                }
-                palChanged = true;
-                break;
             case PP_DISABLEDFOREGROUNDCOLOR:
-                pal.setColor(QPalette::Disabled, QPalette::WindowText, c);
-                pal.setColor(QPalette::Disabled, QPalette::ButtonText, c);
+                setForegroundParam(&pal, c, p.type == PP_DISABLEDFOREGROUNDCOLOR);
                 palChanged = true;
                 break;
             case PP_FONTNAMESIZE:
@@ -182,6 +169,49 @@ HWND createControl(const Os2ResWindow& t, HWND parent, QWidget* parentWidget, do
     return hwnd;
 }
 
+namespace {
+
+bool isStaticText(HWND hwnd) {
+    Window* w = find(hwnd);
+    return w && w->kind == Kind::Static && w->widget;
+}
+
+// The label of the control at i: the static text just before it in the
+// template (as PM's mnemonics pair them), or else the static text on its
+// row to its left, or else the one right above it.
+HWND labelOf(const std::vector<HWND>& controls, std::size_t i) {
+    if (i > 0 && isStaticText(controls[i - 1])) return controls[i - 1];
+    const QRect field = find(controls[i])->widget->geometry();
+    HWND left = 0, above = 0;
+    int leftEdge = INT_MIN, aboveEdge = INT_MIN;
+    for (HWND h : controls) {
+        if (!isStaticText(h)) continue;
+        const QRect label = find(h)->widget->geometry();
+        bool sameRow = label.top() < field.bottom() && label.bottom() > field.top();
+        bool sameColumn = label.left() < field.right() && label.right() > field.left();
+        if (sameRow && label.right() <= field.left() + 2 && label.right() > leftEdge) {
+            left = h;
+            leftEdge = label.right();
+        } else if (sameColumn && label.bottom() <= field.top() + 2 &&
+                   field.top() - label.bottom() < 2 * label.height() && label.bottom() > aboveEdge) {
+            above = h;
+            aboveEdge = label.bottom();
+        }
+    }
+    return left ? left : above;
+}
+
+}  // namespace
+
+void nameByLabel(HWND label) {
+    Window* l = find(label);
+    if (!l || !l->widget) return;
+    QWidget* field = widgetOf(static_cast<HWND>(l->widget->property("os2labels").toULongLong()));
+    QString text;
+    queryControlText(l, &text);
+    if (field) field->setAccessibleName(text.remove(u'~').trimmed());
+}
+
 void finishDialogControls(HWND frame, const std::vector<HWND>& controls) {
     Window* f = find(frame);
     auto nextFocusable = [&](std::size_t from) -> HWND {
@@ -197,6 +227,26 @@ void finishDialogControls(HWND frame, const std::vector<HWND>& controls) {
         if (c->kind == Kind::Button && (c->style & BS_DEFAULT) && f) f->defaultButton = c->hwnd;
         const ControlKind* kind = kindOf(c);
         if (kind && kind->finish) kind->finish(c, nextFocusable(i));
+    }
+    // Fields without a text of their own are named by their labels.
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        Window* c = find(controls[i]);
+        if (!c || !c->widget ||
+            (c->kind != Kind::Entry && c->kind != Kind::Combo && c->kind != Kind::ListBox && c->kind != Kind::Mle))
+            continue;
+        if (HWND label = labelOf(controls, i)) {
+            Window* l = find(label);
+            l->widget->setProperty("os2labels", static_cast<qulonglong>(controls[i]));
+            // Its buddy: screen readers find the field labelled by it.
+            auto* q = static_cast<QLabel*>(l->widget.data());
+            if (!q->buddy()) {
+                QString text;
+                queryControlText(l, &text);
+                q->setBuddy(c->widget);
+                setControlText(l, text);
+            }
+            nameByLabel(label);
+        }
     }
 }
 

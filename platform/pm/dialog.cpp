@@ -9,6 +9,7 @@
 // parameter, goes to the dialog procedure, or to the client's window
 // procedure when the template has a client and no dialog procedure is given.
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -170,6 +171,9 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
 
     auto* fw = new FrameWidget(frame, frameFlagsToQt(t->frameFlags, t->client == nullptr));
     f->widget = fw;
+    // A program's window with a client of its own is a frame to screen
+    // readers, every other template a dialog.
+    setAccessibleRole(fw, t->client && !pfnDlgProc ? QAccessible::Window : QAccessible::Dialog);
     fw->setFont(font);
     applyParams(fw, t->frame.params, t->frame.paramCount);
     fw->setWindowTitle(shownText(toQ(t->frame.text)));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "os2appid.h"
 #include "pm.h"
 
 namespace os2pm {
@@ -105,9 +106,24 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
+const std::string& applicationId() {
+    static const std::string id = os2ApplicationId(program_invocation_short_name);
+    return id;
+}
+
+std::string programName() {
+    return applicationId().substr(applicationId().rfind('.') + 1);
+}
+
 void createApplication() {
     static int argc = 1;
-    static char name[] = "os2pm";
+    // The program's application id is its name to the desktop: X11 takes
+    // the instance part of WM_CLASS from the first argument and the class
+    // part from the application's name, Wayland the app id from the desktop
+    // file name.
+    const std::string& id = applicationId();
+    static char name[128];
+    std::snprintf(name, sizeof name, "%s", id.c_str());
     static char platformOption[] = "-platform";
     static char platform[64] = "";
     static char* argv[] = {name, nullptr, nullptr, nullptr};
@@ -130,9 +146,23 @@ void createApplication() {
         argc = 3;
     }
 
+    // A GTK platform theme starts GTK inside the program, whose own
+    // accessibility bridge would show screen readers a second, empty
+    // application of the program's name beside Qt's: it is kept off while
+    // the theme starts (and the variable restored for the program's
+    // sessions).
+    const char* noBridge = std::getenv("NO_AT_BRIDGE");
+    const std::string savedNoBridge = noBridge ? noBridge : "";
+    setenv("NO_AT_BRIDGE", "1", 1);
     previousHandler = qInstallMessageHandler(holdMessage);
     new QApplication(argc, argv);
     qInstallMessageHandler(previousHandler);
+    if (noBridge)
+        setenv("NO_AT_BRIDGE", savedNoBridge.c_str(), 1);
+    else
+        unsetenv("NO_AT_BRIDGE");
+    QCoreApplication::setApplicationName(QString::fromStdString(id));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(id));
     if (chosenHere && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         std::string names;
         if (display) names = std::string("DISPLAY=") + display;

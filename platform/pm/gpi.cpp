@@ -30,7 +30,23 @@ struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<bool> bits;  // rows top first
+    const Os2ResBitmap* resource = nullptr;
 };
+
+// What the bitmap means drawn in the colour, as its resource says; empty
+// when it says nothing.
+QString meaning(const Bitmap& b, LONG colour) {
+    if (!b.resource || !b.resource->meanings) return QString();
+    const char* any = nullptr;
+    for (int i = 0; i < b.resource->meaningCount; ++i) {
+        const Os2ResMeaning& m = b.resource->meanings[i];
+        if (m.anyColour)
+            any = m.text;
+        else if (m.colour == colour)
+            return toQ(m.text);
+    }
+    return any ? toQ(any) : QString();
+}
 std::map<HBITMAP, Bitmap>& bitmaps() {
     static std::map<HBITMAP, Bitmap> b;
     return b;
@@ -199,6 +215,7 @@ HBITMAP GpiLoadBitmap(HPS, HMODULE, ULONG idBitmap, LONG lWidth, LONG lHeight) {
     const Os2ResBitmap* r = findBitmap(idBitmap);
     if (!r) return 0;
     Bitmap b;
+    b.resource = r;
     b.width = lWidth > 0 ? lWidth : r->width;
     b.height = lHeight > 0 ? lHeight : r->height;
     b.bits.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
@@ -231,11 +248,18 @@ BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, PRECTL src, PPOINTL pt, LONG clrFore, L
     auto it = bitmaps().find(hbm);
     if (!ps || !pt || it == bitmaps().end() || !ps->painter) return FALSE;
     const Bitmap& b = it->second;
+    if (ps->drawnMeanings) {
+        QString m = meaning(b, clrFore);
+        if (!m.isEmpty()) ps->drawnMeanings->append(m);
+    }
     // The part to draw, in the bitmap's own PM coordinates (origin lower left).
     RECTL part{0, 0, b.width, b.height};
     if (src) part = *src;
     QWidget* w = widgetOf(ps->hwnd);
-    QColor fore = colorFromIndex(clrFore, w), back = colorFromIndex(clrBack, w);
+    QColor back = colorFromIndex(clrBack, w);
+    // The picture stays visible on the background whatever the scheme: a
+    // mark's dark green turns a lighter green on a dark list.
+    QColor fore = readableOn(colorFromIndex(clrFore, w), back, pictureContrast);
     for (LONG by = part.yBottom; by < part.yTop && by < b.height; ++by) {
         if (by < 0) continue;
         int row = b.height - 1 - by;  // rows are stored top first
@@ -286,11 +310,17 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ text, PRECTL prcl, LONG clrFore, LO
         return static_cast<LONG>(s.size());
     }
     if (!ps->painter) return 0;
+    if (ps->drawnTexts) ps->drawnTexts->append(fl & DT_MNEMONIC ? withoutAmpersands(s) : s);
     QWidget* w = widgetOf(ps->hwnd);
     if (fl & DT_ERASERECT) ps->painter->fillRect(r, colorFromIndex(clrBack, w));
+    // A line too long for its rectangle ends in an ellipsis, so that the
+    // reader sees it goes on (rather than a letter cut in half).
+    QFontMetrics metrics(ps->font);
+    if (!(fl & (DT_WORDBREAK | DT_MNEMONIC)) && metrics.horizontalAdvance(s) > r.width())
+        s = metrics.elidedText(s, Qt::ElideRight, r.width());
     ps->painter->save();
     ps->painter->setFont(ps->font);
-    ps->painter->setPen(colorFromIndex(clrFore, w));
+    ps->painter->setPen(readableOn(colorFromIndex(clrFore, w), colorFromIndex(clrBack, w), textContrast));
     ps->painter->setClipRect(r, Qt::IntersectClip);
     ps->painter->drawText(r, flags, s);
     ps->painter->restore();

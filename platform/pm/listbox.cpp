@@ -8,8 +8,16 @@
 // returns TRUE with fsState equal to fsStateOld the list adds no highlighting
 // of its own; with TRUE and fsState set but fsStateOld clear it inverts the
 // item to show the selection; with FALSE it draws the item text itself.
+// Either way the list draws PM's cursor frame, a dotted rectangle, around
+// the item with the cursor while it has the focus, so that a keyboard user
+// sees which item Enter acts on.
+//
+// To screen readers an owner-drawn item is named by the texts its owner
+// draws for it, in order, and described by the meanings of the bitmaps it
+// draws (os2resdata.h): the list draws the item for them when they ask.
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -39,6 +47,54 @@ class ListBox : public QListWidget {
   public:
     ListBox(HWND hwnd, QWidget* parent) : QListWidget(parent), hwnd_(hwnd) {}
     HWND hwnd() const { return hwnd_; }
+
+    // Has the owner draw the item in the rectangle (the painter's area
+    // height tall); false when it leaves the drawing to the list. What the
+    // owner drew is told in texts and meanings where they are given.
+    bool drawItem(QPainter* painter, int areaHeight, const QRect& r, int row, bool selected, bool* inverted,
+                  QStringList* texts = nullptr, QStringList* meanings = nullptr) {
+        Window* w = os2pm::find(hwnd_);
+        QListWidgetItem* it = item(row);
+        if (!w || !it) return false;
+        HPS hps = createPS(w->hwnd, painter, areaHeight);
+        if (PS* ps = findPS(hps)) {
+            ps->drawnTexts = texts;
+            ps->drawnMeanings = meanings;
+        }
+        OWNERITEM oi{};
+        oi.hwnd = w->hwnd;
+        oi.hps = hps;
+        oi.fsState = selected ? TRUE : FALSE;
+        oi.fsStateOld = FALSE;
+        oi.rclItem = RECTL{r.left(), areaHeight - (r.top() + r.height()), r.left() + r.width(), areaHeight - r.top()};
+        oi.idItem = row;
+        oi.hItem = static_cast<ULONG_PTR>(it->data(kHandleRole).toULongLong());
+        painter->save();
+        MRESULT drawn = WinSendMsg(w->owner, WM_DRAWITEM, MPFROMSHORT(w->id), MPFROMP(&oi));
+        painter->restore();
+        releasePS(hps);
+        if (inverted) *inverted = drawn && oi.fsState && !oi.fsStateOld;
+        return drawn != 0;
+    }
+
+    // What the owner draws for the item: its texts, or its bitmaps' meanings.
+    QString drawnText(int row, bool meanings) {
+        QSize size(std::max(viewport()->width(), 1), std::max(itemHeight(), 1));
+        QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&scratch);
+        QStringList texts, marks;
+        if (!drawItem(&painter, size.height(), QRect(QPoint(0, 0), size), row, false, nullptr, &texts, &marks))
+            return meanings ? QString() : item(row)->text();
+        return meanings ? marks.join(QStringLiteral(", ")) : texts.join(u' ').simplified();
+    }
+
+    // Tells screen readers that the item's name may have changed.
+    void itemChanged(int row) {
+        if (!QAccessible::isActive()) return;
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
 
     int itemHeight() {
         Window* w = os2pm::find(hwnd_);
@@ -82,6 +138,18 @@ class ListBox : public QListWidget {
     HWND hwnd_;
 };
 
+// An owner-drawn item: its name and description are what its owner draws.
+class OwnerDrawnItem : public QListWidgetItem {
+  public:
+    QVariant data(int role) const override {
+        if (role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole) {
+            auto* list = static_cast<ListBox*>(listWidget());
+            if (list) return list->drawnText(list->row(this), role == Qt::AccessibleDescriptionRole);
+        }
+        return QListWidgetItem::data(role);
+    }
+};
+
 OwnerDrawDelegate::OwnerDrawDelegate(ListBox* list) : QStyledItemDelegate(list), list_(list) {}
 
 QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -89,30 +157,26 @@ QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 }
 
 void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    Window* w = find(list_->hwnd());
-    if (!w) return;
-    int vh = list_->viewport()->height();
-    QRect r = option.rect;
-    bool selected = (option.state & QStyle::State_Selected) != 0;
-    HPS hps = createPS(w->hwnd, painter, vh);
-    OWNERITEM oi{};
-    oi.hwnd = w->hwnd;
-    oi.hps = hps;
-    oi.fsState = selected ? TRUE : FALSE;
-    oi.fsStateOld = FALSE;
-    oi.rclItem = RECTL{r.left(), vh - (r.top() + r.height()), r.left() + r.width(), vh - r.top()};
-    oi.idItem = index.row();
-    oi.hItem = static_cast<ULONG_PTR>(index.data(kHandleRole).toULongLong());
-    painter->save();
-    MRESULT drawn = WinSendMsg(w->owner, WM_DRAWITEM, MPFROMSHORT(w->id), MPFROMP(&oi));
-    painter->restore();
-    releasePS(hps);
-    if (!drawn) {
+    const QRect r = option.rect;
+    bool inverted = false;
+    if (!list_->drawItem(painter, list_->viewport()->height(), r, index.row(),
+                         (option.state & QStyle::State_Selected) != 0, &inverted)) {
         QStyledItemDelegate::paint(painter, option, index);
-    } else if (oi.fsState && !oi.fsStateOld) {
+    } else if (inverted) {
         painter->save();
         painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter->fillRect(r, Qt::white);
+        painter->restore();
+    }
+    if (index == list_->currentIndex() && list_->hasFocus()) {
+        // The cursor frame, in the list's text colour.
+        const QPalette& pal = list_->palette();
+        QPen pen(readableOn(pal.color(QPalette::Text), pal.color(QPalette::Base), pictureContrast), 1);
+        pen.setDashPattern({1, 1});
+        painter->save();
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
         painter->restore();
     }
 }
@@ -176,6 +240,12 @@ MRESULT itemMessage(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
             } else {
                 return MRFROMLONG(static_cast<ULONG>(LIT_ERROR));
             }
+            if (list && (w->style & LS_OWNERDRAW)) {
+                auto* item = new OwnerDrawnItem;
+                item->setText(text);
+                list->insertItem(at, item);
+                return MRFROMLONG(at);
+            }
             if (!m->insertRow(at)) return MRFROMLONG(static_cast<ULONG>(LIT_MEMERROR));
             m->setData(m->index(at, 0), text, Qt::DisplayRole);
             return MRFROMLONG(at);
@@ -195,7 +265,10 @@ MRESULT itemMessage(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
             QModelIndex i = m->index(index, 0);
             m->setData(i, shownText(toQ(static_cast<const char*>(PVOIDFROMMP(mp2)))), Qt::DisplayRole);
             // An unchanged text is still a request to redraw the item.
-            if (list) list->viewport()->update(list->visualRect(i));
+            if (list) {
+                list->viewport()->update(list->visualRect(i));
+                list->itemChanged(index);
+            }
             return MRFROMLONG(TRUE);
         }
         case LM_QUERYITEMTEXTLENGTH:

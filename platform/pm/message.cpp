@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
-#include <QStyleFactory>
 #include <QThread>
 #include <deque>
 #include <mutex>
@@ -39,9 +38,9 @@ bool ensureApp() {
     if (app) return qobject_cast<QApplication*>(app) != nullptr;
     createApplication();
     appCreatedHere = true;
-    // One look on every desktop: the Fusion style, whose metrics the dialog
-    // geometry was checked with.
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    // The user's style (Qt's Fusion where the desktop names none): the
+    // controls fit their widgets to what the style needs.
+    installAccessibility();
     QApplication::setFont(systemFont());
     QApplication::setQuitOnLastWindowClosed(false);
     return true;

@@ -18,8 +18,10 @@
 // otherwise its only button (MBID_OK, MBID_ENTER). A WinMessageBox2 box
 // answers with its last button's id, by convention the one that declines.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -152,11 +155,14 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
 
     auto* box = new BoxWidget(cancelId);
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Window, QColor(204, 204, 204));
-    pal.setColor(QPalette::Button, QColor(204, 204, 204));
+    // PM's dialog background, where the desktop's texts are readable on it.
+    setBackgroundParam(&pal, QColor(204, 204, 204), false);
     box->setPalette(pal);
     box->setFont(systemFont());
     box->setWindowTitle(shownText(toQ(caption ? caption : "")));
+    // An alert to screen readers, which tell its text when it appears.
+    setAccessibleRole(box, QAccessible::AlertMessage);
+    box->setAccessibleDescription(shownText(toQ(text ? text : "")));
     if (style & MB_SYSTEMMODAL) box->setWindowModality(Qt::ApplicationModal);
 
     auto* grid = new QGridLayout(box);
@@ -176,8 +182,18 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     bool broken = false;
     textLabel->setText(
         breakableText(shownText(toQ(text ? text : "")), textLabel->fontMetrics(), lineWidth, &broken));
-    // A word wider than a line fills whole lines.
-    textLabel->setMinimumWidth(broken ? lineWidth : textLabel->fontMetrics().averageCharWidth() * 30);
+    // A word wider than a line fills whole lines. The box is at least as
+    // wide as its title needs in a title bar: in the desktop's own font,
+    // bold (title bars use it, not the box's), beside the window manager's
+    // icon and three buttons, each about a title bar high.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
+    const int titleBar = titleMetrics.height() * 3 / 2;
+    const int titleWidth = titleMetrics.horizontalAdvance(box->windowTitle()) + 5 * titleBar -
+                           (icon.isNull() ? 0 : 32 + grid->horizontalSpacing()) - 28;
+    textLabel->setMinimumWidth(std::max(broken ? lineWidth : textLabel->fontMetrics().averageCharWidth() * 30,
+                                        std::min(titleWidth, lineWidth)));
     textLabel->setMaximumWidth(lineWidth);
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(textLabel, 0, 1);
@@ -200,15 +216,20 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     row->addStretch(1);
     grid->addLayout(row, 1, 0, 1, 2);
     box->adjustSize();
+    // A box keeps its size, as PM's do: the window manager offers no
+    // resizing.
+    box->setFixedSize(box->size());
 
-    // Centred over the owner's window, or the screen.
+    // Centred on the owner's window, or the screen. A box with an owner on
+    // the screen is transient for it (below), and the window manager, which
+    // knows both windows' frames, centres it there, on X11 as on Wayland;
+    // one without is centred on the screen.
     QWidget* ownerWindow = owner ? widgetOf(frameOf(owner)) : nullptr;
-    QRect area = ownerWindow && ownerWindow->isVisible() && !ownerWindow->isMinimized()
-                     ? ownerWindow->frameGeometry()
-                     : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                         : QRect(0, 0, 800, 600));
-    QRect g = box->frameGeometry();
-    box->move(area.center().x() - g.width() / 2, area.center().y() - g.height() / 2);
+    if (!ownerWindow || !ownerWindow->isVisible() || ownerWindow->isMinimized()) {
+        QRect area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                      : QRect(0, 0, 800, 600);
+        box->move(area.center().x() - box->width() / 2, area.center().y() - box->height() / 2);
+    }
 
     Os2MessageBoxRecord record;
     record.parent = hwndParent;
@@ -232,6 +253,8 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
                 box->windowHandle()->setTransientParent(ownerWindow->window()->windowHandle());
         }
         box->show();
+        QAccessibleEvent alert(box, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
         raiseWindow(box);
         box->activateWindow();
         if (box->defaultButton)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -90,6 +91,10 @@ bool ensureApp();  // creates the QApplication if there is none; false if imposs
 // Creates the QApplication on the display (display.cpp); without one that
 // can be reached it ends the process with one line on standard error.
 void createApplication();
+// The program's name to the desktop (os2appid.h), and its own name
+// ("OVNotify"), which screen readers tell.
+const std::string& applicationId();
+std::string programName();
 void wakeLoop();
 bool hasQueue();  // WinCreateMsgQueue was called (and not undone)
 // Dispatches one posted message, or lets Qt handle its events (waiting for
@@ -143,9 +148,19 @@ int parentHeight(HWND hwnd);
 int screenHeight();
 QRect pmToQt(const RECTL& r, int height);
 
-// Colours
+// Colours (colours.cpp has the rules; gpi.cpp the indices)
 QColor colorFromIndex(LONG color, const QWidget* w);
 LONG rgbColor(const QColor& c);
+constexpr double textContrast = 4.5;     // the least contrast of a text against its background
+constexpr double pictureContrast = 3.0;  // of a picture (a mark, a frame) against its background
+double contrastRatio(const QColor& a, const QColor& b);
+// The colour, or the same hue lighter or darker where it falls short of the
+// ratio against the background.
+QColor readableOn(const QColor& colour, const QColor& background, double ratio);
+// A presentation parameter's colour set into the palette where the
+// desktop's scheme stays readable with it.
+void setBackgroundParam(QPalette* pal, const QColor& colour, bool disabled);
+void setForegroundParam(QPalette* pal, const QColor& colour, bool disabled);
 
 // Presentation spaces
 struct PS {
@@ -156,6 +171,11 @@ struct PS {
     LONG color = CLR_NEUTRAL;
     LONG backColor = CLR_BACKGROUND;
     QFont font;
+    // Where set, what is drawn is also told here, in order: the texts, and
+    // the meanings of the bitmaps (an owner-drawn item's name to screen
+    // readers).
+    QStringList* drawnTexts = nullptr;
+    QStringList* drawnMeanings = nullptr;
 };
 PS* findPS(HPS hps);
 HPS createPS(HWND hwnd, QPainter* painter, int height);
@@ -175,6 +195,8 @@ HWND createControl(const Os2ResWindow& t, HWND parent, QWidget* parentWidget, do
 MRESULT controlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void applyParams(QWidget* w, const Os2ResParam* params, int count);
 void finishDialogControls(HWND frame, const std::vector<HWND>& controls);
+// The field that the static text labels (if any) takes its text as its name.
+void nameByLabel(HWND label);
 bool setControlText(Window* rec, const QString& text);
 bool queryControlText(Window* rec, QString* text);
 void setWidgetUpdates(QWidget* w, bool enable);
@@ -198,6 +220,13 @@ void frameActivated(Window* frame);          // the desktop made it the active w
 
 // Timers
 void stopTimersOf(HWND hwnd);
+
+// Screen readers (accessible.cpp)
+void installAccessibility();
+// The widget's role to screen readers (a QAccessible::Role): frames,
+// dialogs, message boxes, radio buttons.
+void setAccessibleRole(QWidget* w, int role);
+QString withoutAmpersands(const QString& text);  // "&Okay" -> "Okay", "&&" -> "&"
 
 // Signals
 void installSignalHandlers();

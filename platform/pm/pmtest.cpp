@@ -3,10 +3,16 @@
 // fire exactly as they do for a user.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 
 #include "os2pmtest.h"
@@ -108,4 +114,104 @@ bool os2GrabWindow(HWND hwnd, const char* pngPath) {
     QWidget* w = widgetOf(hwnd);
     if (!w || !pngPath) return false;
     return w->grab().save(QString::fromUtf8(pngPath), "PNG");
+}
+
+namespace {
+
+std::string describe(const QWidget* w, const QString& text) {
+    return std::string(w->metaObject()->className()) + " \"" + fromQ(text) + "\"";
+}
+
+QString controlText(const QWidget* w) {
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return withoutAmpersands(b->text());
+    if (auto* l = qobject_cast<const QLabel*>(w)) return withoutAmpersands(l->text());
+    return w->accessibleName();
+}
+
+// The room a control's text needs beyond its own width and height: the
+// style's measure of the control around it.
+void checkFit(QWidget* w, std::vector<std::string>* out) {
+    auto tooSmall = [&](const QString& text, int needW, int haveW, int needH, int haveH) {
+        if (needW > haveW || needH > haveH)
+            out->push_back(describe(w, text) + " needs " + std::to_string(needW) + "x" + std::to_string(needH) +
+                           ", has " + std::to_string(haveW) + "x" + std::to_string(haveH));
+    };
+    const QFontMetrics fm(w->font());
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return;
+        QString text = withoutAmpersands(l->text());
+        if (l->wordWrap())
+            tooSmall(text, 0, 0, l->heightForWidth(l->width()), l->height());
+        else
+            tooSmall(text, fm.horizontalAdvance(text), l->contentsRect().width(), fm.height(), l->height());
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        auto* b = static_cast<QAbstractButton*>(w);
+        tooSmall(withoutAmpersands(b->text()), b->sizeHint().width(), b->width(), fm.height(), b->height());
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        QString text = withoutAmpersands(b->text());
+        tooSmall(text, fm.horizontalAdvance(text) + 2 * frame + 2, b->width(), fm.height() + 2 * frame, b->height());
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        QString text = withoutAmpersands(g->title());
+        tooSmall(text, fm.horizontalAdvance(text) + fm.height(), g->width(), fm.height(), g->height());
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        tooSmall(e->text(), 0, 0, fm.height(), e->contentsRect().height());
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        tooSmall(c->currentText(), c->sizeHint().width(), c->width(), fm.height(), c->height());
+    } else if (auto* l = qobject_cast<QListWidget*>(w); l && !(find(hwndOfWidget(l))->style & LS_OWNERDRAW)) {
+        // Each line of a list whole, beside the item's margins.
+        const int margin = l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+        for (int i = 0; i < l->count(); ++i)
+            tooSmall(l->item(i)->text(), fm.horizontalAdvance(l->item(i)->text()) + 2 * margin, l->viewport()->width(),
+                     fm.height(), l->viewport()->height());
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w); m && m->lineWrapMode() == QPlainTextEdit::NoWrap) {
+        const QFontMetrics mfm(m->document()->defaultFont());
+        const int margin = 2 * static_cast<int>(m->document()->documentMargin());
+        for (const QString& line : m->toPlainText().split(u'\n'))
+            tooSmall(line, mfm.horizontalAdvance(line) + margin, m->viewport()->width(), 0, 0);
+    }
+}
+
+bool holdsOthers(const QWidget* w) {
+    return qobject_cast<const QGroupBox*>(w) != nullptr;
+}
+
+// Where a control shows something: a static text only where its letters
+// are (a large font's label may stand over its neighbours' room while its
+// letters stay clear of them), any other control all over.
+QRect shownArea(const QWidget* w) {
+    auto* l = qobject_cast<const QLabel*>(w);
+    if (!l || l->text().isEmpty() || l->wordWrap()) return w->geometry();
+    const QString text = withoutAmpersands(l->text());
+    const QFontMetrics fm(l->font());
+    const QRect line = QStyle::alignedRect(l->layoutDirection(), l->alignment(),
+                                           QSize(fm.horizontalAdvance(text), fm.height()), l->contentsRect());
+    const QRect ink = fm.tightBoundingRect(text);
+    return QRect(line.left() + ink.left(), line.top() + fm.ascent() + ink.top(), ink.width(), ink.height())
+        .translated(w->pos());
+}
+
+}  // namespace
+
+std::vector<std::string> os2TextsThatDoNotFit(HWND frame) {
+    QWidget* top = frame ? widgetOf(frame) : (modalStack().empty() ? nullptr : modalStack().back().box);
+    std::vector<std::string> out;
+    if (!top) return {"no such window"};
+    const QList<QWidget*> all = top->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (!w->isVisibleTo(top)) continue;
+        checkFit(w, &out);
+    }
+    // Controls side by side in one parent.
+    for (QWidget* w : all) {
+        if (!w->isVisibleTo(top) || holdsOthers(w) || !hwndOfWidget(w) || widgetOf(hwndOfWidget(w)) != w) continue;
+        for (QWidget* o : all) {
+            if (o <= w || o->parentWidget() != w->parentWidget() || !o->isVisibleTo(top) || holdsOthers(o) ||
+                !hwndOfWidget(o) || widgetOf(hwndOfWidget(o)) != o)
+                continue;
+            if (shownArea(w).intersects(shownArea(o)))
+                out.push_back(describe(w, controlText(w)) + " overlaps " + describe(o, controlText(o)));
+        }
+    }
+    return out;
 }

@@ -82,10 +82,13 @@ void finishText(Window* c, HWND next) {
 
 void setText(Window* w, const QString& text) {
     auto* l = static_cast<QLabel*>(w->widget.data());
-    if ((w->style & DT_MNEMONIC) && l->buddy())
-        l->setText(mnemonicText(text));
+    // A label with a buddy (its mnemonic's target, or the field it labels)
+    // reads '&' as a mnemonic mark.
+    if (l->buddy())
+        l->setText((w->style & DT_MNEMONIC) ? mnemonicText(text) : QString(text).replace(u'&', QStringLiteral("&&")));
     else
         l->setText((w->style & DT_MNEMONIC) ? withoutMnemonic(text) : text);
+    nameByLabel(w->hwnd);
 }
 
 QString queryText(Window* w) {

@@ -12,6 +12,9 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QStringList>
 #include <cmath>
 #include <cstring>
@@ -76,6 +79,27 @@ LONG copyOut(const std::string& text, LONG cchMax, char* buffer) {
 
 namespace {
 
+// How much larger than Qt's own default (9 points, 12 pixels at 96 dots per
+// inch) the desktop's general or fixed font is, in pixels: its size and its
+// text scaling (the logical resolution) together. Read once, from the
+// platform theme, when the application exists.
+double desktopFontScale(QFontDatabase::SystemFont which) {
+    QFont font = QFontDatabase::systemFont(which);
+    double pixels = font.pixelSize();
+    if (pixels <= 0) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        pixels = font.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
+    }
+    return pixels > 0 ? std::max(pixels / 12.0, 0.5) : 1.0;
+}
+
+double fontScale(bool fixed) {
+    if (!QGuiApplication::instance()) return 1.0;
+    static const double general = desktopFontScale(QFontDatabase::GeneralFont);
+    static const double fixedFont = desktopFontScale(QFontDatabase::FixedFont);
+    return fixed ? fixedFont : general;
+}
+
 QString firstFamily(const QStringList& candidates) {
     const QStringList families = QFontDatabase::families();
     for (const QString& c : candidates)
@@ -92,8 +116,12 @@ QString firstFamily(const QStringList& candidates) {
 // Helvetica's widths, so texts take the room the dialogs give them (DejaVu
 // Sans, wider, only when neither is installed); the text-mode face to
 // DejaVu Sans Mono.
-// Sizes are points at 96 dots per inch; the text-mode face is at least 12
-// pixels, its sizes name character cells rather than points.
+// Sizes are points at 96 dots per inch, scaled as the desktop's general
+// font (the text-mode face as its fixed font) is larger or smaller than
+// Qt's default of 9 points, so that the windows follow the size the user
+// chose; the dialogs, laid out in dialog units of the system font, grow
+// with them. The text-mode face is at least 12 pixels at that scale, its
+// sizes name character cells rather than points.
 QFont fontFromName(const char* nameSize) {
     QString fontName = nameSize ? toQ(nameSize) : QStringLiteral("8.Helv");
     int dot = fontName.indexOf(u'.');
@@ -121,11 +149,12 @@ QFont fontFromName(const char* nameSize) {
                 base.contains(QLatin1String("mono"));
     bool serif = base.contains(QLatin1String("tms")) || base.contains(QLatin1String("times"));
     QFont f;
-    int pixels = static_cast<int>(std::lround(points * 4.0 / 3.0));
+    const double scale = fontScale(mono);
+    int pixels = static_cast<int>(std::lround(points * 4.0 / 3.0 * scale));
     if (mono) {
         f.setFamily(firstFamily({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")}));
         f.setStyleHint(QFont::Monospace);
-        if (pixels < 12) pixels = 12;
+        pixels = std::max(pixels, static_cast<int>(std::lround(12 * scale)));
     } else if (serif) {
         f.setFamily(firstFamily({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}));
         f.setStyleHint(QFont::Serif);

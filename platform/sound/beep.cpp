@@ -3,6 +3,7 @@
 // loaded by the first beep that has something to sound.
 
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "module.h"
@@ -36,8 +37,19 @@ APIRET DosBeep(ULONG frequency, ULONG duration) {
     if (duration == 0) return NO_ERROR;
 
     const Os2SoundModule* module = os2sound::soundModule();
-    if (module == nullptr) return ERROR_NOT_READY;
-    if (module->tone(frequency, duration)) return NO_ERROR;
+    if (module == nullptr) {
+        os2sound::setSoundProblem(os2sound::moduleProblem());
+        return ERROR_NOT_READY;
+    }
+    const int sounded = module->tone(frequency, duration);
+    if (sounded == 1) {
+        os2sound::clearSoundProblem();
+        return NO_ERROR;
+    }
+    // Kept off the device by the program's own sound file, which is heard:
+    // no problem to tell.
+    if (sounded == 2) return ERROR_NOT_READY;
     os2sound::sayNoSound(module->lastError());
+    os2sound::setSoundProblem(std::string("the sound device could not be used (") + module->lastError() + ")");
     return ERROR_NOT_READY;
 }

@@ -51,10 +51,25 @@ ULONG mciPlayFile(HWND hwndOwner, PCSZ pszFile, ULONG ulFlags, PCSZ pszTitle, HW
 
     if (pszFile == nullptr) return PFERR_FILE_NOT_FOUND;
     std::string path = os2HostPath(pszFile);
-    if (!isRegularFile(path)) return PFERR_FILE_NOT_FOUND;
+    if (!isRegularFile(path)) {
+        os2sound::setSoundProblem(std::string("the sound file ") + pszFile + " does not exist");
+        return PFERR_FILE_NOT_FOUND;
+    }
     const Os2SoundModule* module = os2sound::soundModule();
-    if (module == nullptr || module->play == nullptr) return PFERR_NO_DEVICE;
+    if (module == nullptr || module->play == nullptr) {
+        os2sound::setSoundProblem(module == nullptr ? os2sound::moduleProblem()
+                                                    : std::string("the sound module cannot play files"));
+        return PFERR_NO_DEVICE;
+    }
     ULONG result = module->play(path.c_str());
-    if (result == PFERR_NO_DEVICE) os2sound::sayNoSound(module->lastError());
+    if (result == 0) {
+        os2sound::clearSoundProblem();
+    } else if (result == PFERR_NO_DEVICE) {
+        os2sound::sayNoSound(module->lastError());
+        os2sound::setSoundProblem(std::string("the sound device could not be used (") + module->lastError() + ")");
+    } else {
+        os2sound::setSoundProblem(std::string("the sound file ") + pszFile + " cannot be played (" +
+                                  module->lastError() + ")");
+    }
     return result;
 }

@@ -8,9 +8,13 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <system_error>
+
+#include "os2mci.h"
 
 #ifndef OS2_SOUND_MODULE
 #error "OS2_SOUND_MODULE names the module's file"
@@ -24,7 +28,12 @@ std::mutex loadMutex;
 bool loadTried = false;
 const Os2SoundModule* loaded = nullptr;
 
+std::string loadProblem;  // guarded by loadMutex
+
 std::once_flag saidNoSound;
+
+std::mutex problemMutex;
+std::string soundProblem;
 
 std::string programFile() {
     char buffer[4096];
@@ -42,6 +51,7 @@ const Os2SoundModule* load() {
     std::string path = findModule(program, OS2_SOUND_MODULE);
     if (path.empty()) {
         sayNoSound(std::string(OS2_SOUND_MODULE) + " is neither beside " + program + " nor in ../lib/orvendel");
+        loadProblem = "the sound module " OS2_SOUND_MODULE " is missing beside the program";
         return nullptr;
     }
     // The module stays loaded for the rest of the run: SDL keeps state in
@@ -50,12 +60,15 @@ const Os2SoundModule* load() {
     if (handle == nullptr) {
         const char* why = dlerror();
         sayNoSound(why != nullptr ? why : "cannot load " + path);
+        loadProblem = std::string("the sound module " OS2_SOUND_MODULE " cannot be loaded") +
+                      (why != nullptr ? std::string(" (") + why + ")" : std::string());
         return nullptr;
     }
     auto entry = reinterpret_cast<Os2SoundModuleEntry>(dlsym(handle, OS2_SOUND_MODULE_ENTRY));
     const Os2SoundModule* module = entry != nullptr ? entry() : nullptr;
     if (module == nullptr || module->version != OS2_SOUND_MODULE_VERSION) {
         sayNoSound(path + " is not a sound module of this version");
+        loadProblem = "the sound module " OS2_SOUND_MODULE " belongs to another version of the program";
         return nullptr;
     }
     return module;
@@ -88,6 +101,21 @@ const Os2SoundModule* loadedSoundModule() {
     return loaded;
 }
 
+std::string moduleProblem() {
+    std::lock_guard<std::mutex> lock(loadMutex);
+    return loaded == nullptr ? loadProblem : std::string();
+}
+
+void setSoundProblem(const std::string& problem) {
+    std::lock_guard<std::mutex> lock(problemMutex);
+    soundProblem = problem;
+}
+
+void clearSoundProblem() {
+    std::lock_guard<std::mutex> lock(problemMutex);
+    soundProblem.clear();
+}
+
 void sayNoSound(const std::string& reason) {
     std::call_once(saidNoSound, [&] {
         std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, reason.c_str());
@@ -96,3 +124,14 @@ void sayNoSound(const std::string& reason) {
 }
 
 }  // namespace os2sound
+
+ULONG mciQuerySoundProblem(PSZ pszText, ULONG cbText) {
+    std::lock_guard<std::mutex> lock(os2sound::problemMutex);
+    const std::string& problem = os2sound::soundProblem;
+    if (pszText != nullptr && cbText > 0) {
+        const std::size_t n = std::min<std::size_t>(problem.size(), cbText - 1);
+        std::memcpy(pszText, problem.data(), n);
+        pszText[n] = '\0';
+    }
+    return static_cast<ULONG>(problem.size());
+}

@@ -38,7 +38,9 @@ extern "C" {
 struct Os2SoundModule {
     ULONG version;
     // Sounds the tone and returns when it has been heard: 1 when it
-    // sounded, 0 when no device could be had or the device stopped.
+    // sounded, 0 when no device could be had or the device stopped, 2 when
+    // the only device there is plays a sound file of this program now (the
+    // file is heard; the tone is not).
     int (*tone)(ULONG frequency, ULONG milliseconds);
     // Starts playing the sound file at the host path: 0, PFERR_CANNOT_PLAY
     // or PFERR_NO_DEVICE. Null in a module without sound files.
@@ -72,5 +74,15 @@ std::string findModule(const std::string& programFile, const std::string& module
 // sound and why: "<program>: no sound: <reason>". Later calls say nothing,
 // so a notifier without sound does not fill a terminal.
 void sayNoSound(const std::string& reason);
+
+// Why the module could not be had, in words for the user ("the sound
+// module os2sound_mm.so is missing"); empty while it is loaded or not yet
+// tried.
+std::string moduleProblem();
+
+// What mciQuerySoundProblem tells: the last sound's problem, in words for
+// the user, or none (clearSoundProblem) once a sound was heard.
+void setSoundProblem(const std::string& problem);
+void clearSoundProblem();
 
 }  // namespace os2sound

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace {
 std::mutex audioMutex;
 int audioUsers = 0;
 thread_local std::string failure;
+std::atomic<bool> fileDevice{false};
 
 // The ALSA library prints its errors on standard error, about eight lines
 // each time SDL tries a machine without a sound card ("ALSA lib ... Unknown
@@ -52,6 +54,14 @@ void releaseAudio() {
     // SDL makes on start goes only with SDL_Quit. SDL serves nothing else
     // in this program.
     if (--audioUsers == 0) SDL_Quit();
+}
+
+void fileDeviceOpen(bool open) {
+    fileDevice = open;
+}
+
+bool fileDeviceIsOpen() {
+    return fileDevice;
 }
 
 void noteFailure(const char* why) {

@@ -17,6 +17,12 @@ bool acquireAudio();
 // Gives back one acquireAudio() that succeeded.
 void releaseAudio();
 
+// Whether a sound file's playback holds a device of its own now (set by
+// the mixer). A tone that finds no device while one does was kept off it by
+// that playback, on a driver that has one device only; the file is heard.
+void fileDeviceOpen(bool open);
+bool fileDeviceIsOpen();
+
 // Notes why sound failed on this thread, and what the module's lastError
 // gives.
 void noteFailure(const char* why);

@@ -65,6 +65,7 @@ void closeMixer() {
     Mix_CloseAudio();
     os2sound::releaseAudio();
     mixerOpen = false;
+    os2sound::fileDeviceOpen(false);
 }
 
 void closerMain() {
@@ -126,6 +127,7 @@ ULONG startPlayback(const char* path) {
         return PFERR_NO_DEVICE;
     }
     mixerOpen = true;
+    os2sound::fileDeviceOpen(true);
     music = Mix_LoadMUS(path);
     if (music == nullptr) {
         os2sound::noteFailure(Mix_GetError());

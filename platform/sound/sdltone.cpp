@@ -128,7 +128,7 @@ int sdlTone(ULONG frequency, ULONG milliseconds) {
     if (device == 0) {
         noteFailure(SDL_GetError());
         releaseAudio();
-        return 0;
+        return fileDeviceIsOpen() ? 2 : 0;
     }
     bool sounded = feedTone(device, frequency, toneSamples);
     if (!sounded) noteFailure("the sound device stopped taking data");

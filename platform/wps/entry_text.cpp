@@ -311,6 +311,7 @@ std::string programEntryText(const std::string& title, const std::string& object
     if (!entry.workingDir.empty()) text += "Path=" + escapeValue(entry.workingDir) + "\n";
     if (!entry.icon.empty()) text += "Icon=" + escapeValue(entry.icon) + "\n";
     text += std::string("Terminal=") + (entry.terminal ? "true" : "false") + "\n";
+    if (!entry.windowClass.empty()) text += "StartupWMClass=" + escapeValue(entry.windowClass) + "\n";
     if (!mimeType.empty()) text += "MimeType=" + mimeType + ";\n";
     if (noDisplay) text += "NoDisplay=true\n";
     if (!objectId.empty()) text += "X-OS2-ObjectId=" + escapeValue(objectId) + "\n";

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "os2appid.h"
 #include "os2dos.h"
 #include "os2host.h"
 #include "wps_internal.h"
@@ -140,6 +141,9 @@ bool mapProgram(const SetupPairs& setup, ProgramEntry* entry) {
     std::string type = upper(setupValue(setup, "PROGTYPE"));
     entry->terminal =
         !isBrowser && (type == "WINDOWABLEVIO" || type == "FULLSCREEN" || type == "VDM" || type == "WINDOWEDVDM");
+    // A PM program runs over the window system, whose windows carry the
+    // program's application id: docks match them to the entry by it.
+    if (!isBrowser && type == "PM") entry->windowClass = os2ApplicationId(entry->argv.front());
     return true;
 }
 

@@ -58,6 +58,9 @@ struct ProgramEntry {
     std::string workingDir;         // host path, or empty
     std::string icon;               // absolute host path or a theme icon name
     bool terminal = false;
+    // The application id of a PM program (os2appid.h), which its windows
+    // carry: the entry's StartupWMClass. Empty for any other program.
+    std::string windowClass;
 };
 
 // Maps the program's setup (EXENAME, PARAMETERS, STARTUPDIR, PROGTYPE,

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,46 @@ class SoundServer {
     // Whether the process has a connection to the server open.
     bool connected(pid_t pid) const;
 
+    // How many frames the running recording holds so far.
+    std::size_t recordedFrames() const;
+
   private:
     std::string folder_;
     std::string problem_;
     pid_t server_ = -1;
     pid_t recorder_ = -1;
+};
+
+// When a process let go of the sound server, against the recording: a
+// thread that notes, every few milliseconds while it runs, the time, how
+// much the recording holds and whether the process is connected. From that
+// and where a sound ends in the recording, closedAfterEndMs tells how long
+// after the sound's end the connection went (the recorder's own latency,
+// some 40 ms, makes it look that much earlier).
+class ConnectionTimeline {
+  public:
+    ConnectionTimeline(const SoundServer& server, pid_t pid);
+    ~ConnectionTimeline();  // stops the thread
+    ConnectionTimeline(const ConnectionTimeline&) = delete;
+    ConnectionTimeline& operator=(const ConnectionTimeline&) = delete;
+
+    // Waits until the process has connected and let go again (false after
+    // timeoutMs).
+    bool waitUntilClosed(int timeoutMs);
+    // Milliseconds from the time the recording reached endFrame to the first
+    // note of the process no longer connected after having been; negative
+    // when it let go before; NaN when it never did.
+    double closedAfterEndMs(std::size_t endFrame) const;
+
+  private:
+    struct Note {
+        double ms;
+        std::size_t frames;
+        bool connected;
+    };
+    std::vector<Note> notes() const;
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
 };
 
 // Writes a 16-bit mono WAV file holding a sine tone.

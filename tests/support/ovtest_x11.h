@@ -60,6 +60,10 @@ class XDisplay {
     std::vector<unsigned long> trayIconsOf(pid_t pid) const;
     bool viewable(unsigned long window) const;
     XGeometry geometry(unsigned long window) const;
+    // The window's WM_CLASS, "instance/class"; empty when it has none.
+    std::string wmClass(unsigned long window) const;
+    // The window it is transient for (WM_TRANSIENT_FOR), 0 when none.
+    unsigned long transientFor(unsigned long window) const;
     // The window's WM_STATE as the window manager sets it: 1 normal,
     // 3 iconic; 0 when it has none (withdrawn, or no window manager).
     long wmState(unsigned long window) const;
@@ -83,5 +87,20 @@ class XDisplay {
     void* x_ = nullptr;  // the Xlib connection of the queries
     std::vector<std::pair<std::string, std::unique_ptr<std::string>>> saved_;
 };
+
+// A desktop whose general and fixed fonts are `points` large: the GTK
+// platform theme (qt6-gtk-platformtheme) reads the size from the user's
+// $XDG_CONFIG_HOME/gtk-3.0/settings.ini, as GTK desktops keep it, when a Qt
+// program starts with QT_QPA_PLATFORMTHEME=gtk3 (which this sets, for this
+// process and the programs it starts).
+bool useDesktopFont(int points, std::string* problem);
+
+// When the variable OVTEST_DESKTOP_FONT names a size in points, the windows
+// of this test program go to an X display of its own (which lives to the
+// end of the process) on a desktop of that font size (useDesktopFont);
+// false without the variable, when the test program stays headless. The
+// same in-process tests so run on Qt's offscreen platform and at the sizes
+// the test registrations ask for.
+bool startDesktopFromEnvironment();
 
 }  // namespace ovtest

@@ -5,10 +5,13 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -245,6 +248,68 @@ std::vector<std::int16_t> SoundServer::stopRecording() {
 
 bool SoundServer::connected(pid_t pid) const {
     return pactl("list clients").find("application.process.id = \"" + std::to_string(pid) + "\"") != std::string::npos;
+}
+
+std::size_t SoundServer::recordedFrames() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(folder_ + "/ovtest-monitor.raw", error);
+    return error ? 0 : static_cast<std::size_t>(bytes / 4);
+}
+
+struct ConnectionTimeline::Shared {
+    std::mutex mutex;
+    std::vector<Note> notes;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+ConnectionTimeline::ConnectionTimeline(const SoundServer& server, pid_t pid) : shared_(std::make_unique<Shared>()) {
+    Shared* shared = shared_.get();
+    shared->thread = std::thread([shared, &server, pid] {
+        while (!shared->stop) {
+            Note note{nowMs(), server.recordedFrames(), server.connected(pid)};
+            {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->notes.push_back(note);
+            }
+            sleepMs(5);
+        }
+    });
+}
+
+ConnectionTimeline::~ConnectionTimeline() {
+    shared_->stop = true;
+    shared_->thread.join();
+}
+
+std::vector<ConnectionTimeline::Note> ConnectionTimeline::notes() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->notes;
+}
+
+bool ConnectionTimeline::waitUntilClosed(int timeoutMs) {
+    return waitFor(
+        [&] {
+            bool was = false;
+            for (const Note& note : notes()) {
+                if (note.connected) was = true;
+                if (was && !note.connected) return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+double ConnectionTimeline::closedAfterEndMs(std::size_t endFrame) const {
+    const std::vector<Note> all = notes();
+    double ended = std::numeric_limits<double>::quiet_NaN(), closed = std::numeric_limits<double>::quiet_NaN();
+    bool was = false;
+    for (const Note& note : all) {
+        if (std::isnan(ended) && note.frames >= endFrame) ended = note.ms;
+        if (note.connected) was = true;
+        if (was && !note.connected && std::isnan(closed)) closed = note.ms;
+    }
+    return closed - ended;
 }
 
 void writeWav(const std::string& path, double frequency, int milliseconds) {

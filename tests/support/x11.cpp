@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -301,6 +302,21 @@ XGeometry XDisplay::geometry(unsigned long window) const {
     return g;
 }
 
+std::string XDisplay::wmClass(unsigned long window) const {
+    XClassHint hint{};
+    if (!x_ || !XGetClassHint(dpy(x_), window, &hint)) return {};
+    std::string text = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return text;
+}
+
+unsigned long XDisplay::transientFor(unsigned long window) const {
+    Window owner = 0;
+    if (!x_ || !XGetTransientForHint(dpy(x_), window, &owner)) return 0;
+    return owner;
+}
+
 long XDisplay::wmState(unsigned long window) const {
     if (!x_) return 0;
     Display* d = dpy(x_);
@@ -340,6 +356,35 @@ void XDisplay::click(unsigned long window, int button) const {
     XGeometry g = geometry(window);
     runShell("xdotool mousemove " + std::to_string(g.x + g.width / 2) + " " + std::to_string(g.y + g.height / 2) +
              " click " + std::to_string(button));
+}
+
+bool useDesktopFont(int points, std::string* problem) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder =
+        std::string(config && *config ? config : std::string(std::getenv("HOME")) + "/.config") + "/gtk-3.0";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        *problem = folder + ": " + ec.message();
+        return false;
+    }
+    writeFile(folder + "/settings.ini", "[Settings]\ngtk-font-name=DejaVu Sans " + std::to_string(points) + "\n");
+    setenv("QT_QPA_PLATFORMTHEME", "gtk3", 1);
+    return true;
+}
+
+bool startDesktopFromEnvironment() {
+    const char* size = std::getenv("OVTEST_DESKTOP_FONT");
+    if (!size || !*size) return false;
+    static std::unique_ptr<XDisplay> display;
+    display = std::make_unique<XDisplay>();
+    std::string problem = display->problem();
+    if (display->running() && useDesktopFont(std::atoi(size), &problem)) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }
+    ADD_FAILURE() << "no desktop with a " << size << " pt font: " << problem;
+    return false;
 }
 
 }  // namespace ovtest

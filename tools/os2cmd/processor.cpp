@@ -30,6 +30,9 @@ constexpr int kMaxScriptDepth = 16;
 
 bool echoOn = true;
 int scriptDepth = 0;
+// ERRORLEVEL: the result of the last program, script or command that acts
+// on files, folders or drives (0 done, 1 failed).
+int errorLevel = 0;
 bool exitSeen = false;
 int exitValue = 0;
 
@@ -334,6 +337,32 @@ int programCommand(const std::string& line) {
     return actions.runProgram(program, args);
 }
 
+int execute(const std::string& line);
+
+// IF [NOT] ERRORLEVEL number command: runs the command when ERRORLEVEL is
+// number or more (with NOT: less). Gives the command's result, or 0 when it
+// does not run.
+int ifCommand(const std::string& rest) {
+    std::string text = trim(rest);
+    auto nextWord = [&text]() {
+        size_t end = text.find_first_of(" \t");
+        std::string word = text.substr(0, end);
+        text = end == std::string::npos ? std::string() : trim(text.substr(end));
+        return word;
+    };
+    std::string word = upper(nextWord());
+    bool negated = word == "NOT";
+    if (negated) word = upper(nextWord());
+    std::string number = nextWord();
+    bool digits = !number.empty() && number.size() <= 9 && number.find_first_not_of("0123456789") == std::string::npos;
+    if (word != "ERRORLEVEL" || !digits || text.empty()) {
+        complain(sysCode(1003) + "The syntax of the command is incorrect.");
+        return 1;
+    }
+    bool reached = errorLevel >= std::atoi(number.c_str());
+    return reached != negated ? execute(text) : 0;
+}
+
 int runCommand(std::string line, bool inScript) {
     line = trim(line);
     bool quiet = false;
@@ -344,37 +373,47 @@ int runCommand(std::string line, bool inScript) {
     if (line.empty()) return 0;
     if (inScript && echoOn && !quiet) say("[" + os2CurrentDirName() + "]" + line);
     if (line[0] == ':') return 0;
+    return execute(line);
+}
 
+// Runs one command line, already echoed. ECHO, REM, PAUSE and IF itself
+// leave ERRORLEVEL as it was; every other command sets it.
+int execute(const std::string& line) {
     // The command word ends at a blank, a separator, "." or a quote, so that
     // "CD\" and "ECHO." work as they do on OS/2.
     size_t end = line.find_first_of(" \t\\/.\"");
     std::string word = upper(line.substr(0, end));
     std::string rest = end == std::string::npos ? std::string() : line.substr(end);
 
-    if (word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])) && trim(rest).empty()) {
-        APIRET rc = DosSetDefaultDisk(static_cast<ULONG>(word[0] - 'A' + 1));
-        if (rc != NO_ERROR) {
-            reportError(rc, word);
-            return 1;
-        }
-        return 0;
-    }
     if (word == "REM") return 0;
     if (word == "ECHO") return echoCommand(rest);
-    if (word == "CD" || word == "CHDIR") return cdCommand(rest);
     if (word == "PAUSE") {
         pause();
         return 0;
     }
-    if (word == "DEL" || word == "ERASE") return eachName(rest, actions.deleteFile, true);
-    if (word == "RD" || word == "RMDIR") return eachName(rest, actions.deleteDir, false);
-    if (word == "MD" || word == "MKDIR") return eachName(rest, actions.makeDir, false);
-    if (word == "EXIT") {
+    if (word == "IF") return ifCommand(rest);
+    int result;
+    if (word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])) && trim(rest).empty()) {
+        APIRET rc = DosSetDefaultDisk(static_cast<ULONG>(word[0] - 'A' + 1));
+        if (rc != NO_ERROR) reportError(rc, word);
+        result = rc == NO_ERROR ? 0 : 1;
+    } else if (word == "CD" || word == "CHDIR") {
+        result = cdCommand(rest);
+    } else if (word == "DEL" || word == "ERASE") {
+        result = eachName(rest, actions.deleteFile, true);
+    } else if (word == "RD" || word == "RMDIR") {
+        result = eachName(rest, actions.deleteDir, false);
+    } else if (word == "MD" || word == "MKDIR") {
+        result = eachName(rest, actions.makeDir, false);
+    } else if (word == "EXIT") {
         exitSeen = true;
         exitValue = std::atoi(trim(rest).c_str());
-        return exitValue;
+        result = exitValue;
+    } else {
+        result = programCommand(line);
     }
-    return programCommand(line);
+    errorLevel = result;
+    return result;
 }
 
 // Reads the line at *offset from the script and moves the offset past it.
@@ -447,6 +486,7 @@ void reset(const Actions& given) {
     actions = given;
     echoOn = true;
     scriptDepth = 0;
+    errorLevel = 0;
     exitSeen = false;
     exitValue = 0;
 }

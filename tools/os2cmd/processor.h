@@ -4,8 +4,12 @@
 //
 // Commands: ECHO [ON|OFF|text], ECHO. (an empty line), REM, CD or CHDIR
 // [folder], X: (change drive), PAUSE, DEL or ERASE names, MD or MKDIR
-// names, RD or RMDIR names, EXIT [code], ":label" lines (ignored). A line
-// starting with "@" is not echoed. Any other line names a program, run with
+// names, RD or RMDIR names, EXIT [code], IF [NOT] ERRORLEVEL number command,
+// ":label" lines (ignored). A line starting with "@" is not echoed.
+// ERRORLEVEL is the result of the last program, script, drive change, CD,
+// DEL, MD, RD or EXIT: a program's exit code, 0 for a command done and 1
+// for one that failed; ECHO, REM, PAUSE and IF leave it as it is, so that
+// several IF lines can test one result. Any other line names a program, run with
 // its arguments and waited for, or a script, run to its end before the
 // calling script goes on. Names are OS/2 names, mapped to host paths by the
 // platform layer; double quotes group names with blanks. "%" has no special
@@ -40,8 +44,8 @@ struct Actions {
 // The real actions: programs are started, files and folders changed.
 Actions realActions();
 
-// Starts afresh with the given actions: echo on, no script running, no EXIT
-// seen.
+// Starts afresh with the given actions: echo on, no script running,
+// ERRORLEVEL 0, no EXIT seen.
 void reset(const Actions& actions);
 
 // Runs one command line, as given with /C; a script named there runs to its

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "os2appid.h"
 #include "os2cp437.h"
 #include "os2dos.h"
 #include "os2host.h"
@@ -60,7 +61,7 @@ bool isOwnEntry(const std::string& path) {
         onlyOwnLines = onlyOwnLines && (line == "[Desktop Entry]" || line == "Type=Application" ||
                                         line == "Version=1.0" || line == "Name=OVNotify" || line == COMMENT ||
                                         line == "Terminal=false" || line.rfind("Exec=", 0) == 0 ||
-                                        line.rfind("Icon=", 0) == 0);
+                                        line.rfind("Icon=", 0) == 0 || line.rfind("StartupWMClass=", 0) == 0);
     }
     return marked || (onlyOwnLines && named && described);
 }
@@ -142,6 +143,8 @@ bool writeAutostart(const std::string& database, const std::string& notifier, bo
     const std::string icon = std::filesystem::path(notifier).parent_path() / "OVNotify.png";
     if (::access(icon.c_str(), R_OK) == 0 && isUtf8(icon)) text += "Icon=" + os2DesktopValue(icon) + "\n";
     text += "Terminal=false\n";
+    // The notifier's windows carry its application id: the entry's window class.
+    text += "StartupWMClass=" + os2ApplicationId(notifier) + "\n";
     text += std::string(OWN_MARK) + "\n";
 
     *entryPath = autostartEntryPath();

@@ -7,6 +7,8 @@ ECHO Deleting Install.exe:
 DEL C:\Orvendel\Install.exe
 ECHO Removing directory C:\Orvendel\:
 RD C:\Orvendel
+IF ERRORLEVEL 1 ECHO The directory C:\Orvendel\ was left in place.
+IF ERRORLEVEL 1 PAUSE
 ECHO ÿ
 ECHO Thank you for trying Orvendel!
 ECHO A SYS1816 error follows; this is normal.

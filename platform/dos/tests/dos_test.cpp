@@ -121,7 +121,90 @@ TEST_F(DosFiles, FullNamesAsTheOtherCallsResolveThem) {
     EXPECT_EQ(DosQueryPathInfo("C:\\Orvendel", FIL_QUERYFULLNAME, small, sizeof small), NO_ERROR);
     EXPECT_EQ(DosQueryPathInfo("C:\\Orvendel\\doc", FIL_QUERYFULLNAME, small, sizeof small), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(DosQueryPathInfo("E:\\x", FIL_QUERYFULLNAME, small, sizeof small), ERROR_INVALID_DRIVE);
-    EXPECT_EQ(DosQueryPathInfo("C:\\x", 1, small, sizeof small), ERROR_INVALID_LEVEL);
+    EXPECT_EQ(DosQueryPathInfo("C:\\x", 2, small, sizeof small), ERROR_INVALID_LEVEL);
+}
+
+// The status of a file or folder: what it is, its size, its attributes and
+// its time of last write, found as DosCopy finds its target.
+TEST_F(DosFiles, StatusOfFilesAndFolders) {
+    put("Orvendel/.hidden", "12345");
+    put("Orvendel/locked", "x");
+    chmod((home + "/Orvendel/locked").c_str(), 0444);
+    ASSERT_EQ(mkfifo((home + "/Orvendel/pipe").c_str(), 0600), 0);
+    // 21 May 2026, 13:45:31 local time.
+    struct tm when {};
+    when.tm_year = 126;
+    when.tm_mon = 4;
+    when.tm_mday = 21;
+    when.tm_hour = 13;
+    when.tm_min = 45;
+    when.tm_sec = 31;
+    when.tm_isdst = -1;
+    const struct timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (home + "/Orvendel/notes").c_str(), times, 0), 0);
+
+    const struct {
+        const char* name;
+        APIRET rc;
+        ULONG size;
+        ULONG attributes;
+    } cases[] = {
+        {"C:\\Orvendel\\NOTES", NO_ERROR, 14, FILE_NORMAL},
+        {"C:\\Orvendel\\.hidden", NO_ERROR, 5, FILE_HIDDEN},
+        {"C:\\Orvendel\\locked", NO_ERROR, 1, FILE_READONLY},
+        {"C:\\Orvendel\\doc", NO_ERROR, 0, FILE_DIRECTORY},
+        {"C:\\Orvendel\\pipe", NO_ERROR, 0, FILE_SYSTEM},
+        {"C:\\", NO_ERROR, 0, FILE_DIRECTORY},
+        // A name, not the program "Install" it may find.
+        {"C:\\Orvendel\\Install.exe", ERROR_FILE_NOT_FOUND, 0, 0},
+        {"C:\\Orvendel\\none\\x", ERROR_PATH_NOT_FOUND, 0, 0},
+        {"E:\\x", ERROR_INVALID_DRIVE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILESTATUS3 status;
+        std::memset(&status, 0xAA, sizeof status);
+        ASSERT_EQ(DosQueryPathInfo(c.name, FIL_STANDARD, &status, sizeof status), c.rc);
+        if (c.rc != NO_ERROR) continue;
+        EXPECT_EQ(status.cbFile, c.size);
+        EXPECT_EQ(status.attrFile, c.attributes);
+    }
+    FILESTATUS3 status;
+    ASSERT_EQ(DosQueryPathInfo("C:\\Orvendel\\notes", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.fdateLastWrite.year + 1980, 2026);
+    EXPECT_EQ(status.fdateLastWrite.month, 5);
+    EXPECT_EQ(status.fdateLastWrite.day, 21);
+    EXPECT_EQ(status.ftimeLastWrite.hours, 13);
+    EXPECT_EQ(status.ftimeLastWrite.minutes, 45);
+    EXPECT_EQ(status.ftimeLastWrite.twosecs, 15);
+    EXPECT_EQ(DosQueryPathInfo("C:\\Orvendel\\notes", FIL_STANDARD, &status, sizeof status - 1), ERROR_BUFFER_OVERFLOW);
+}
+
+// The folders no program takes for its own: the home folder and the root
+// folder, however they are named, and the current folder.
+TEST_F(DosFiles, FolderRoles) {
+    std::filesystem::create_directory_symlink(home, home + "/Orvendel/back-home");
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "OS2Drives", "H", home.c_str()));
+    ASSERT_EQ(DosSetCurrentDir("C:\\Orvendel\\doc"), NO_ERROR);
+    const struct {
+        const char* name;
+        ULONG role;
+    } cases[] = {
+        {"C:\\", OS2_FOLDER_HOME},
+        {"c:\\orvendel\\..", OS2_FOLDER_HOME},
+        {"H:\\", OS2_FOLDER_HOME},
+        {"C:\\Orvendel\\back-home", OS2_FOLDER_HOME},
+        {"Z:\\", OS2_FOLDER_ROOT},
+        {"C:\\ORVENDEL\\DOC", OS2_FOLDER_CURRENT},
+        {".", OS2_FOLDER_CURRENT},
+        {"C:", OS2_FOLDER_CURRENT},  // the current folder of drive C:
+        {"C:\\Orvendel", OS2_FOLDER_OTHER},
+        {"C:\\Orvendel\\notes", OS2_FOLDER_OTHER},
+        {"C:\\Orvendel\\none", OS2_FOLDER_OTHER},
+        {"Q:\\", OS2_FOLDER_OTHER},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os2QueryFolderRole(c.name), c.role) << c.name;
 }
 
 // Only the home folder and folders inside it are the user's place for files
@@ -347,6 +430,44 @@ TEST_F(DosFiles, FailedCopyLeavesTheOldTargetWhole) {
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ERROR_DISK_FULL));
     EXPECT_EQ(content("Target/big"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home + "/Target"), {}), 1);
+}
+
+// A copy killed before its end leaves its temporary file beside the
+// target; os2DeleteCopyLeftovers takes it away, and nothing else.
+TEST_F(DosFiles, LeftoversOfAKilledCopyAreDeleted) {
+    put("big", std::string(1 << 20, 'b'));
+    put("Target/big", "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed (SIGXFSZ) when the copy grows past 64 KiB.
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        struct rlimit limit = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(static_cast<int>(DosCopy("C:\\big", "C:\\Target\\big", DCPY_EXISTING)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = ovtest::filesBelow(home + "/Target");
+    ASSERT_EQ(left.size(), 2u) << "no leftover of the killed copy";
+    std::string leftover = left[0] == "big" ? left[1] : left[0];
+
+    // What is not a leftover stays: the user's files, a folder and a link
+    // of the same naming, and names that only look alike.
+    put("Target/.dcpy-notes", "the user's");
+    put("Target/.dcpy-Ab12C!", "the user's");
+    folder("Target/.dcpy-Fold3r");
+    std::filesystem::create_symlink(home + "/big", home + "/Target/.dcpy-L1nk00");
+    EXPECT_EQ(os2DeleteCopyLeftovers("c:\\target"), std::vector<std::string>{leftover});
+    EXPECT_EQ(ovtest::listFolder(home + "/Target"),
+              (std::vector<std::string>{".dcpy-Ab12C!", ".dcpy-Fold3r", ".dcpy-L1nk00", ".dcpy-notes", "big"}));
+    EXPECT_EQ(content("Target/big"), "old");
+    EXPECT_EQ(content("big"), std::string(1 << 20, 'b'));
+    EXPECT_EQ(os2DeleteCopyLeftovers("C:\\Target"), std::vector<std::string>{});
+    EXPECT_EQ(os2DeleteCopyLeftovers("C:\\none"), std::vector<std::string>{});
 }
 
 TEST_F(DosFiles, FopenFindsAndCreatesByOs2Name) {

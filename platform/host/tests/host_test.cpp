@@ -313,7 +313,7 @@ TEST_F(HostTest, StaleTemporariesGoWithTheNextWriteInTheirFolder) {
 
     // Removing a folder on demand takes the writer's temporary once it is
     // let go.
-    EXPECT_EQ(os2host::removeStaleTemporaries(home), 1);
+    EXPECT_EQ(os2host::removeStaleTemporaries(home), std::vector<std::string>{".notes.ovtmp-busy01"});
     EXPECT_FALSE(exists(".notes.ovtmp-busy01"));
 }
 

@@ -115,6 +115,24 @@ std::map<std::string, long long> builtinSymbols() {
     SYM(PP_DISABLEDFOREGROUNDCOLOR);
     SYM(PP_DISABLEDBACKGROUNDCOLOR);
     SYM(PP_FONTNAMESIZE);
+    SYM(CLR_WHITE);
+    SYM(CLR_BLACK);
+    SYM(CLR_BACKGROUND);
+    SYM(CLR_BLUE);
+    SYM(CLR_RED);
+    SYM(CLR_PINK);
+    SYM(CLR_GREEN);
+    SYM(CLR_CYAN);
+    SYM(CLR_YELLOW);
+    SYM(CLR_NEUTRAL);
+    SYM(CLR_DARKGRAY);
+    SYM(CLR_DARKBLUE);
+    SYM(CLR_DARKRED);
+    SYM(CLR_DARKPINK);
+    SYM(CLR_DARKGREEN);
+    SYM(CLR_DARKCYAN);
+    SYM(CLR_BROWN);
+    SYM(CLR_PALEGRAY);
     SYM(FID_SYSMENU);
     SYM(FID_TITLEBAR);
     SYM(FID_MINMAX);
@@ -322,10 +340,17 @@ struct Dialog {
     std::vector<Win> controls;
 };
 
+struct Meaning {
+    bool anyColour;
+    long long colour;
+    std::string text;
+};
+
 struct Bitmap {
     long long id;
     int width, height;
     std::string rows;
+    std::vector<Meaning> meanings;
 };
 
 struct Pointer {
@@ -556,11 +581,26 @@ class Compiler {
         if (w <= 0 || h <= 0 || w > 1024 || h > 1024) head.err("bitmap size must be 1 to 1024 pixels each way");
         for (const Bitmap& b : res_->bitmaps)
             if (b.id == id) head.err("duplicate bitmap id " + std::to_string(id));
-        Bitmap b{id, static_cast<int>(w), static_cast<int>(h), {}};
+        Bitmap b{id, static_cast<int>(w), static_cast<int>(h), {}, {}};
         int rows = 0;
         for (; i < lines.size(); ++i) {
             Line line(file, static_cast<int>(i + 1), lines[i]);
             if (line.atEnd()) continue;
+            if (line.peek().kind == Tok::Ident && line.peek().text == "MEANING") {
+                line.next("MEANING");
+                Meaning m{true, 0, {}};
+                if (line.peek().kind != Tok::String) {
+                    m.anyColour = false;
+                    m.colour = valueIn(line, "a colour", "colour", kLongRange);
+                }
+                m.text = text(line, "the meaning");
+                line.expectEnd();
+                for (const Meaning& other : b.meanings)
+                    if (other.anyColour == m.anyColour && other.colour == m.colour)
+                        line.err("bitmap " + std::to_string(id) + " has a meaning for this colour already");
+                b.meanings.push_back(m);
+                continue;
+            }
             if (endsBlock(line)) {
                 if (rows != h)
                     head.err("bitmap " + std::to_string(id) + " has " + std::to_string(rows) + " rows, not " +
@@ -779,10 +819,23 @@ void emit(std::ostream& o, const Resources& r) {
             o << "    {" << p.id << "ul, pointer" << p.id << ", sizeof pointer" << p.id << "},\n";
         o << "};\n";
     }
+    for (const Bitmap& b : r.bitmaps) {
+        if (b.meanings.empty()) continue;
+        o << "const Os2ResMeaning meanings" << b.id << "[] = {\n";
+        for (const Meaning& m : b.meanings)
+            o << "    {" << (m.anyColour ? 1 : 0) << ", " << m.colour << ", " << quote(m.text) << "},\n";
+        o << "};\n";
+    }
     if (!r.bitmaps.empty()) {
         o << "const Os2ResBitmap bitmaps[] = {\n";
-        for (const Bitmap& b : r.bitmaps)
-            o << "    {" << b.id << "ul, " << b.width << ", " << b.height << ", " << quote(b.rows) << "},\n";
+        for (const Bitmap& b : r.bitmaps) {
+            o << "    {" << b.id << "ul, " << b.width << ", " << b.height << ", " << quote(b.rows);
+            if (b.meanings.empty())
+                o << ", nullptr, 0";
+            else
+                o << ", meanings" << b.id << ", " << b.meanings.size();
+            o << "},\n";
+        }
         o << "};\n";
     }
     auto arr = [](bool any, const char* name) { return any ? std::string(name) : std::string("nullptr"); };

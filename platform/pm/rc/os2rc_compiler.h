@@ -17,8 +17,10 @@
 //                                  relative to the script
 //
 //   BITMAP 1000 8 9                a monochrome bitmap: id, width, height,
-//       "......XX"                 then one row per line, top row first,
-//       ...                        X for a set pixel, . for a clear one
+//       MEANING "reminder on"      what it means where it is drawn (screen
+//       MEANING CLR_RED "late"     readers tell it), in any colour or in
+//       "......XX"                 one; then one row per line, top row
+//       ...                        first, X for a set pixel, . for a clear one
 //   END
 //
 //   DIALOG 2 "Orvendel Notify Setup" 0 0 208 128 WS_VISIBLE | FS_DLGBORDER

@@ -52,6 +52,14 @@ struct Os2ResPointer {
     std::size_t size;
 };
 
+// What a bitmap means where a program draws it, for screen readers: in the
+// one foreground colour, or in any colour that has no meaning of its own.
+struct Os2ResMeaning {
+    int anyColour;
+    LONG colour;  // a colour index (CLR_DARKGREEN) or an RGB colour
+    const char* text;
+};
+
 // A monochrome bitmap: height rows of width characters, top row first,
 // 'X' for a set pixel and '.' for a clear one.
 struct Os2ResBitmap {
@@ -59,6 +67,8 @@ struct Os2ResBitmap {
     int width;
     int height;
     const char* rows;
+    const Os2ResMeaning* meanings;  // null when it has none
+    int meaningCount;
 };
 
 struct Os2ResourceSet {

@@ -42,7 +42,7 @@ TEST_F(RcTest, GoodScriptCompiles) {
         "INCLUDE \"ids.h\"\n"
         "STRINGTABLE\n  1 \"one\"\n  2 \"caf\xC3\xA9\"\nEND\n"
         "POINTER 1 \"i.xpm\"\n"
-        "BITMAP 3 2 2\n  \"X.\"\n  \".X\"\nEND\n"
+        "BITMAP 3 2 2\n  MEANING \"on\"\n  MEANING CLR_DARKRED \"off\"\n  \"X.\"\n  \".X\"\nEND\n"
         "DIALOG DLG_X \"T\" 0 0 10 10 WS_VISIBLE | FS_BORDER  # comment\n"
         "  FCF FCF_TITLEBAR\n  PRESPARAM PP_BACKGROUNDCOLOR 204 204 204\n"
         "  CONTROL WC_BUTTON ID_OK \"~Okay\" 1 1 8 8 WS_VISIBLE | BS_DEFAULT\n"
@@ -54,6 +54,9 @@ TEST_F(RcTest, GoodScriptCompiles) {
     std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(code.find("os2RegisterResources"), std::string::npos);
     EXPECT_NE(code.find("caf\\202"), std::string::npos);  // é as code page 437 byte 0x82
+    // The bitmap's meanings: in any colour, and in dark red (10).
+    EXPECT_NE(code.find("{1, 0, \"on\"},\n    {0, 10, \"off\"},"), std::string::npos) << code;
+    EXPECT_NE(code.find("meanings3, 2}"), std::string::npos) << code;
 }
 
 // Every field takes the whole range of its type, and a file of exactly the
@@ -113,6 +116,8 @@ TEST_F(RcTest, MistakesFailWithFileAndLine) {
         {"INCLUDE \"nothere.h\"\n", 1, "cannot read the included file"},
         {"BITMAP 1 3 2\n  \"X.X\"\n  \"X.\"\nEND\n", 3, "row has 2 pixels"},
         {"BITMAP 1 2 2\n  \"X.\"\nEND\n", 1, "has 1 rows, not 2"},
+        {"BITMAP 1 1 1\n  MEANING CLR_RED \"a\"\n  MEANING 2 \"b\"\n  \"X\"\nEND\n", 3,
+         "has a meaning for this colour already"},
         {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_BUTTON 5 \"a\" 1 1 1 1\n  CONTROL WC_BUTTON 5 \"b\" 1 1 1 1\nEND\n", 3,
          "duplicate control id 5"},
         {"DIALOG 1 \"T\" 0 0 10 10\nEND\nDIALOG 1 \"U\" 0 0 10 10\nEND\n", 3, "duplicate dialog id 1"},

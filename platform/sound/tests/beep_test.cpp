@@ -5,11 +5,14 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "os2dos.h"
 #include "os2dostest.h"
+#include "os2mci.h"
 #include "ovtest_sound.h"
 
 using namespace ovtest;
@@ -64,14 +67,26 @@ TEST_F(DosBeepTest, ToneLongerThanTheQueueSlicesStaysOneCleanTone) {
     }
 }
 
-TEST_F(DosBeepTest, WithoutASoundDeviceFailsAtOnce) {
+// Why a sound could not be heard, as mciQuerySoundProblem tells it.
+std::string soundProblem() {
+    char text[256];
+    ULONG length = mciQuerySoundProblem(text, sizeof text);
+    EXPECT_EQ(length, std::strlen(text)) << "cut short";
+    return text;
+}
+
+TEST_F(DosBeepTest, WithoutASoundDeviceFailsAtOnceAndSaysWhy) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     EXPECT_NE(DosBeep(440, 250), NO_ERROR);
     EXPECT_FALSE(recordingExists());
-    // A device that comes back is used again.
+    std::string why = soundProblem();
+    EXPECT_EQ(why.rfind("the sound device could not be used (", 0), 0u) << why;
+    EXPECT_GT(why.size(), std::string("the sound device could not be used ()").size()) << "no reason given";
+    // A device that comes back is used again, and the problem is over.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     EXPECT_EQ(DosBeep(440, 50), NO_ERROR);
     EXPECT_TRUE(analyseTone(readRecording(1)).present);
+    EXPECT_EQ(soundProblem(), "");
 }
 
 TEST_F(DosBeepTest, OutOfRangeFrequencyAndZeroDurationSoundNothing) {

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -203,6 +204,43 @@ TEST_F(PlayFileTest, PlayWithoutFileNameOrFolderIsNotFound) {
     EXPECT_EQ(mciPlayFile(1, nullptr, PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_EQ(mciPlayFile(1, home.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_FALSE(recordingExists());
+}
+
+// Why a sound could not be heard, as mciQuerySoundProblem tells it: the
+// last request's problem, in words for the user; a sound that plays clears
+// it. A buffer too small gets the start of the text, terminated.
+TEST_F(PlayFileTest, ProblemOfTheLastRequestIsToldInWordsUntilASoundPlays) {
+    auto problem = [] {
+        char text[256];
+        ULONG length = mciQuerySoundProblem(text, sizeof text);
+        EXPECT_EQ(length, std::strlen(text));
+        return std::string(text);
+    };
+    const std::string missing = "C:\\SOUNDS\\NONE.WAV";
+    EXPECT_NE(mciPlayFile(1, missing.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
+    EXPECT_EQ(problem(), "the sound file " + missing + " does not exist");
+    char start[9];
+    EXPECT_EQ(mciQuerySoundProblem(start, sizeof start), problem().size());
+    EXPECT_STREQ(start, "the soun");
+
+    std::string noise = home + "/noise.wav";
+    std::ofstream(noise, std::ios::binary) << "Happy birthday!\n";
+    EXPECT_EQ(mciPlayFile(1, noise.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_CANNOT_PLAY));
+    std::string said = problem();
+    EXPECT_EQ(said.rfind("the sound file " + noise + " cannot be played (", 0), 0u) << said;
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(mciPlayFile(1, shortTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_NO_DEVICE));
+    said = problem();
+    EXPECT_EQ(said.rfind("the sound device could not be used (", 0), 0u) << said;
+
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    EXPECT_EQ(mciPlayFile(1, shortTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
+    EXPECT_EQ(problem(), "");
+    // The stop form is not a sound: it leaves the text alone.
+    EXPECT_NE(mciPlayFile(1, missing.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
+    EXPECT_EQ(mciPlayFile(1, nullptr, PF_STOP, nullptr, NULLHANDLE), 0u);
+    EXPECT_NE(problem(), "");
 }
 
 TEST_F(PlayFileTest, WithoutASoundDeviceFailsAtOnce) {

@@ -1,8 +1,13 @@
 // DosBeep and mciPlayFile as a user hears them: through a sound server of
 // the test's own (PipeWire with its PulseAudio layer), recorded from the
-// monitor of its null sink. A server holds the last milliseconds of a sound
-// after SDL has handed them on; a device closed too early cuts them off, so
-// the sound ends short and with a click. SDL's disk driver cannot show that.
+// monitor of its null sink, reached by SDL through the PulseAudio layer and
+// natively. A server holds the last milliseconds of a sound after SDL has
+// handed them on; a device closed too early cuts them off, so the sound
+// ends short and with a click. SDL's disk driver cannot show that. Nor can
+// it show a stream left open after the sound: each sound lets go of the
+// server by itself, and how long after its end it did is measured against
+// the recording. Built twice: with the multimedia sound module (tones and
+// sound files) and with the beep-only build's module (tones).
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -41,7 +46,9 @@ class SoundServerTest : public HomeTest {
         ASSERT_TRUE(server->running()) << server->problem();
     }
     void TearDown() override {
+#ifndef SOUND_SERVER_BEEP_ONLY
         mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
+#endif
         server.reset();
         unsetenv("SDL_AUDIODRIVER");
         HomeTest::TearDown();
@@ -73,14 +80,22 @@ class SoundServerTest : public HomeTest {
     std::vector<Tone> sounds;
 };
 
+// The recording's frame where a sound ends.
+std::size_t endFrame(const Tone& sound) {
+    return static_cast<std::size_t>((sound.startMs + sound.lengthMs) * sampleRate / 1000.0);
+}
+
 // SDL reaches the server through its PulseAudio layer or natively.
 class DosBeepOnAServerTest : public SoundServerTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(DosBeepOnAServerTest, ToneIsHeardWholeAndEndsWithoutAClick) {
     setenv("SDL_AUDIODRIVER", GetParam(), 1);
     const std::vector<ULONG> frequencies = {440, 1400};
+    std::vector<std::unique_ptr<ConnectionTimeline>> timelines;
     hear(frequencies.size(), [&] {
+        timelines.clear();
         for (ULONG frequency : frequencies) {
+            timelines.push_back(std::make_unique<ConnectionTimeline>(*server, getpid()));
             ASSERT_EQ(DosBeep(frequency, 250), NO_ERROR);
             // The device is closed and the server let go once the call is
             // over.
@@ -91,9 +106,11 @@ TEST_P(DosBeepOnAServerTest, ToneIsHeardWholeAndEndsWithoutAClick) {
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         SCOPED_TRACE(testing::Message() << frequencies[i] << " Hz");
         double end = endLoudness(samples, sounds[i]);
-        std::printf("%s: DosBeep(%u, 250) heard as %.2f Hz for %.2f ms, last millisecond at %.0f%% of the peak\n",
-                    GetParam(), static_cast<unsigned>(frequencies[i]), sounds[i].frequency, sounds[i].lengthMs,
-                    100 * end);
+        std::printf(
+            "%s: DosBeep(%u, 250) heard as %.2f Hz for %.2f ms, last millisecond at %.0f%% of the peak, "
+            "the server let go %.0f ms after its end\n",
+            GetParam(), static_cast<unsigned>(frequencies[i]), sounds[i].frequency, sounds[i].lengthMs, 100 * end,
+            timelines[i]->closedAfterEndMs(endFrame(sounds[i])));
         EXPECT_NEAR(sounds[i].lengthMs, 250.0, 5.0);
         EXPECT_NEAR(sounds[i].frequency, frequencies[i], frequencies[i] * 0.002);
         // Faded out: the last millisecond is far below the peak. A tone cut
@@ -104,25 +121,33 @@ TEST_P(DosBeepOnAServerTest, ToneIsHeardWholeAndEndsWithoutAClick) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DosBeepOnAServerTest, testing::Values("pulseaudio", "pipewire"));
 
-// A sound file of each format, written by sox: a 400 ms tone that fades in
-// and out over 5 ms. Its length is measured in the file itself, decoded by
-// sox, and compared with what the server played.
+#ifndef SOUND_SERVER_BEEP_ONLY
+// A sound file of each format, written by sox: a tone that fades in and out
+// over 5 ms, 400 ms long, the WAV file a second. Its length is measured in
+// the file itself, decoded by sox, and compared with what the server
+// played.
 struct SoundFile {
     const char* type;
     double frequency;
     double tolerance;  // ms; the lossy formats blur the tone's edges a little
+    double seconds;
 };
 
-TEST_F(SoundServerTest, SoundFilesPlayToTheirEndAndTheDeviceClosesAfterEach) {
+class SoundFilesOnAServerTest : public SoundServerTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SoundFilesOnAServerTest, PlayWholeToTheirEndAndTheServerIsLetGoAfterEach) {
     ASSERT_TRUE(haveProgram("sox")) << "sox is not installed (scripts/deps.sh --test installs it)";
-    const std::vector<SoundFile> files = {{"wav", 500, 2}, {"ogg", 700, 8}, {"flac", 900, 2}, {"mp3", 1100, 8}};
+    setenv("SDL_AUDIODRIVER", GetParam(), 1);
+    const std::vector<SoundFile> files = {
+        {"wav", 500, 2, 1.0}, {"ogg", 700, 8, 0.4}, {"flac", 900, 2, 0.4}, {"mp3", 1100, 8, 0.4}};
     std::vector<double> fileLengths;
     for (const SoundFile& file : files) {
         std::string path = home + "/tone." + file.type, decoded = home + "/tone-" + file.type + ".raw";
         std::string said;
-        ASSERT_EQ(runShell("sox -n -r 44100 -c 1 " + shellQuote(path) + " synth 0.4 sine " +
-                               std::to_string(file.frequency) + " fade 0.005 0.4 0.005 && sox " + shellQuote(path) +
-                               " -t raw -e signed -b 16 -r 44100 -c 1 " + shellQuote(decoded),
+        const std::string seconds = std::to_string(file.seconds);
+        ASSERT_EQ(runShell("sox -n -r 44100 -c 1 " + shellQuote(path) + " synth " + seconds + " sine " +
+                               std::to_string(file.frequency) + " fade 0.005 " + seconds + " 0.005 && sox " +
+                               shellQuote(path) + " -t raw -e signed -b 16 -r 44100 -c 1 " + shellQuote(decoded),
                            &said),
                   0)
             << said;
@@ -132,25 +157,33 @@ TEST_F(SoundServerTest, SoundFilesPlayToTheirEndAndTheDeviceClosesAfterEach) {
         fileLengths.push_back(analyseTone(own).lengthMs);
     }
 
+    std::vector<std::unique_ptr<ConnectionTimeline>> timelines;
     hear(files.size(), [&] {
+        timelines.clear();
         for (const SoundFile& file : files) {
             SCOPED_TRACE(file.type);
             std::string path = home + "/tone." + file.type;
+            timelines.push_back(std::make_unique<ConnectionTimeline>(*server, getpid()));
             ASSERT_EQ(mciPlayFile(1, path.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
             // The file ends by itself; then the device closes and the
             // server is let go, without a request.
-            EXPECT_TRUE(waitFor([&] { return server->connected(getpid()); }, 30000)) << "never connected";
-            EXPECT_TRUE(waitFor([&] { return !server->connected(getpid()); }, 30000)) << "still connected";
+            EXPECT_TRUE(timelines.back()->waitUntilClosed(30000)) << "the server was not let go";
             sleepMs(150);
         }
     });
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         SCOPED_TRACE(files[i].type);
-        std::printf("%s file: %.2f ms of sound in it, heard as %.2f Hz for %.2f ms\n", files[i].type, fileLengths[i],
-                    sounds[i].frequency, sounds[i].lengthMs);
+        std::printf(
+            "%s: %s file: %.2f ms of sound in it, heard as %.2f Hz for %.2f ms, the server let go %.0f ms "
+            "after its end\n",
+            GetParam(), files[i].type, fileLengths[i], sounds[i].frequency, sounds[i].lengthMs,
+            timelines[i]->closedAfterEndMs(endFrame(sounds[i])));
         EXPECT_NEAR(sounds[i].lengthMs, fileLengths[i], files[i].tolerance);
         EXPECT_NEAR(sounds[i].frequency, files[i].frequency, files[i].frequency * 0.002);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SoundFilesOnAServerTest, testing::Values("pulseaudio", "pipewire"));
+#endif
 
 }  // namespace

@@ -198,6 +198,8 @@ TEST_F(WpsHome, FolderAndProgramEntriesAreValidAndUpdatedInPlace) {
         << entry;
     EXPECT_NE(entry.find("\nPath=" + home + "/Orvendel\n"), std::string::npos);
     EXPECT_NE(entry.find("\nTerminal=false\n"), std::string::npos);
+    // The window class of a PM program, which docks match its windows by.
+    EXPECT_NE(entry.find("\nStartupWMClass=org.orvendel.Install\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nX-OS2-SetupString=OBJECTID=<OVInstallObject>;EXENAME=C:\\\\Orvendel\\\\Install.exe;"),
               std::string::npos);
     EXPECT_TRUE((fs::status(entryPath).permissions() & fs::perms::owner_exec) != fs::perms::none);
@@ -211,6 +213,7 @@ TEST_F(WpsHome, FolderAndProgramEntriesAreValidAndUpdatedInPlace) {
     std::string docEntry = readFile(folderPath + "/OVDocObject.desktop");
     EXPECT_NE(docEntry.find("\nExec=xdg-open file://" + home + "/Orvendel/doc/Orvendel.html\n"), std::string::npos)
         << docEntry;
+    EXPECT_EQ(docEntry.find("StartupWMClass"), std::string::npos) << "the browser's windows are not the program's";
     ovtest::expectValidDesktopEntry(folderPath + "/OVDocObject.desktop");
 
     std::vector<std::string> before = listFolder(folderPath);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
         put(c.program, "#!/bin/sh\n", 0755);
         if (c.leftOver != nullptr) put(c.leftOver, "x");
         put("RemoveOV.cmd", ovtest::orvendelRemovalScript());
-        ASSERT_EQ(ovtest::orvendelRemovalScript().size(), 356u);  // sixteen lines, CR LF ends
+        ASSERT_EQ(ovtest::orvendelRemovalScript().size(), 447u);  // eighteen lines, CR LF ends
 
         // Started as the installer starts it: in the program folder.
         Outcome r = run({"/C\\RemoveOV.cmd"}, "Orvendel", c.input);
@@ -73,7 +74,11 @@ TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
             kNbspLine +
             "Deleting Install.exe:\n"
             "Removing directory C:\\Orvendel\\:\n";
-        if (c.leftOver != nullptr) expected += "SYS0145: The directory C:\\Orvendel is not empty.\n";
+        if (c.leftOver != nullptr)
+            expected +=
+                "SYS0145: The directory C:\\Orvendel is not empty.\n"
+                "The directory C:\\Orvendel\\ was left in place.\n"
+                "Press any key when ready . . .\n";
         expected += kNbspLine + kNbspLine + "Thank you for trying Orvendel!\n" + kNbspLine + kNbspLine +
                     "A SYS1816 error follows; this is normal.\n"
                     "SYS1816: The command script \\RemoveOV.cmd cannot be found any more.\n";
@@ -86,21 +91,37 @@ TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
     }
 }
 
-// On a terminal PAUSE holds the script until a key is pressed.
-TEST_F(CommandProcessor, PauseWaitsForAKeyOnATerminal) {
-    put("victim", "x");
-    put("wait.cmd", "@ECHO OFF\r\nPAUSE\r\nDEL C:\\victim\r\nECHO gone\r\n");
+// The processor on a terminal of its own (a pseudo-terminal), as a
+// session's terminal window runs it.
+struct Terminal {
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(OS2CMD_PATH, OS2CMD_PATH, "/C", "C:\\wait.cmd", static_cast<char*>(nullptr));
-        _exit(121);
+    pid_t pid = -1;
+    std::string seen;  // everything it wrote so far
+
+    explicit Terminal(const std::vector<std::string>& args, const std::string& folder = "") {
+        pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(120);
+            std::vector<char*> argv{const_cast<char*>(OS2CMD_PATH)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(OS2CMD_PATH, argv.data());
+            _exit(121);
+        }
     }
-    std::string seen;
-    auto readFor = [&](std::chrono::milliseconds limit, const std::string& until) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (seen.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    ~Terminal() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    // Reads until the text has been written `times` times in all, or the
+    // processor ended, or 20 seconds passed (a hang).
+    bool readUntil(const std::string& text, int times = 1) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (count(text) < times && std::chrono::steady_clock::now() < deadline) {
             pollfd p{master, POLLIN, 0};
             if (poll(&p, 1, 20) > 0) {
                 char buf[256];
@@ -109,24 +130,76 @@ TEST_F(CommandProcessor, PauseWaitsForAKeyOnATerminal) {
                 seen.append(buf, static_cast<size_t>(n));
             }
         }
-    };
-    readFor(std::chrono::seconds(20), "Press any key when ready . . .");
-    ASSERT_NE(seen.find("Press any key when ready . . ."), std::string::npos) << seen;
+        return count(text) >= times;
+    }
+    int count(const std::string& text) const {
+        int n = 0;
+        for (size_t at = seen.find(text); at != std::string::npos; at = seen.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    bool press(char key) { return write(master, &key, 1) == 1; }
+    bool running() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+    int wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+};
+
+const std::string kPrompt = "Press any key when ready . . .";
+
+// On a terminal PAUSE holds the script until a key is pressed.
+TEST_F(CommandProcessor, PauseWaitsForAKeyOnATerminal) {
+    put("victim", "x");
+    put("wait.cmd", "@ECHO OFF\r\nPAUSE\r\nDEL C:\\victim\r\nECHO gone\r\n");
+    Terminal t({"/C", "C:\\wait.cmd"});
+    ASSERT_GE(t.pid, 0);
+    ASSERT_TRUE(t.readUntil(kPrompt)) << t.seen;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(exists("victim"));
-    ASSERT_EQ(write(master, "k", 1), 1);
-    readFor(std::chrono::seconds(20), "gone");
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(master);
-    EXPECT_NE(seen.find("gone"), std::string::npos) << seen;
+    ASSERT_TRUE(t.press('k'));
+    t.readUntil("gone");
+    t.wait();
+    EXPECT_NE(t.seen.find("gone"), std::string::npos) << t.seen;
     EXPECT_FALSE(exists("victim"));
-    const std::string prompt = "Press any key when ready . . .";
-    EXPECT_EQ(seen.find('k', seen.find(prompt) + prompt.size()), std::string::npos) << "the key is not echoed";
+    EXPECT_EQ(t.seen.find('k', t.seen.find(kPrompt) + kPrompt.size()), std::string::npos) << "the key is not echoed";
+}
+
+// When the program folder stays (it still holds a file of the user's), the
+// removal script says so and its terminal waits for a second key, so that
+// the window does not close before the user has read why; without an error
+// one key is all it takes (RunsTheRemovalScriptAsWritten).
+TEST_F(CommandProcessor, TheRemovalScriptWaitsForAKeyAfterAnError) {
+    put("Orvendel/Install.exe", "#!/bin/sh\n", 0755);
+    put("Orvendel/letter.txt", "the user's own\n");
+    put("RemoveOV.cmd", ovtest::orvendelRemovalScript());
+    Terminal t({"/C\\RemoveOV.cmd"}, home + "/Orvendel");
+    ASSERT_GE(t.pid, 0);
+    ASSERT_TRUE(t.readUntil(kPrompt)) << t.seen;
+    ASSERT_TRUE(t.press(' '));
+    ASSERT_TRUE(t.readUntil(kPrompt, 2)) << t.seen;
+    EXPECT_NE(t.seen.find("SYS0145: The directory C:\\Orvendel is not empty."), std::string::npos) << t.seen;
+    EXPECT_NE(t.seen.find("The directory C:\\Orvendel\\ was left in place."), std::string::npos) << t.seen;
+    // Waiting at the second prompt: the script is still there, the
+    // processor still running.
+    EXPECT_TRUE(t.running());
+    EXPECT_TRUE(exists("RemoveOV.cmd"));
+    EXPECT_EQ(t.seen.find("Thank you"), std::string::npos) << t.seen;
+
+    ASSERT_TRUE(t.press(' '));
+    t.readUntil("SYS1816");
+    t.wait();
+    EXPECT_NE(t.seen.find("Thank you for trying Orvendel!"), std::string::npos) << t.seen;
+    EXPECT_FALSE(exists("RemoveOV.cmd"));
+    EXPECT_FALSE(exists("Orvendel/Install.exe"));
+    EXPECT_EQ(ovtest::readFile(home + "/Orvendel/letter.txt"), "the user's own\n");
 }
 
 TEST_F(CommandProcessor, ScriptCommands) {
     put("bin/mk", "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$HOME/made\"\n", 0755);
+    put("bin/three", "#!/bin/sh\nexit 3\n", 0755);
     put("My Files/a b.txt", "x");
     put("full/file", "x");
     put("inner.cmd", "@ECHO OFF\nECHO inner\n");
@@ -169,6 +242,15 @@ TEST_F(CommandProcessor, ScriptCommands) {
          "@ECHO OFF\nECHO a\n\x1a"
          "ECHO b\n",
          "a\n", 0},
+        {"IF ERRORLEVEL tests the last program or file command; ECHO and IF keep it",
+         "@ECHO OFF\nRD full\nIF ERRORLEVEL 1 ECHO kept\nIF ERRORLEVEL 1 ECHO still\nIF NOT ERRORLEVEL 1 ECHO never\n"
+         "MD fresh\nIF ERRORLEVEL 1 ECHO never\nif not errorlevel 1 echo made\nC:\\bin\\three\n"
+         "IF ERRORLEVEL 4 ECHO never\nIF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO three\nIF ERRORLEVEL x ECHO bad\n"
+         "IF ERRORLEVEL 1\nIF EXIST full ECHO bad\nECHO end\n",
+         "SYS0145: The directory full is not empty.\nkept\nstill\nmade\nthree\n"
+         "SYS1003: The syntax of the command is incorrect.\nSYS1003: The syntax of the command is incorrect.\n"
+         "SYS1003: The syntax of the command is incorrect.\nend\n",
+         0},
         {"drives", "@ECHO OFF\nD:\nCD\nMD sub\nCD sub\nC:\nCD\nCD D:\nQ:\n",
          "D:\\\nC:\\\nD:\\sub\nSYS0015: The drive of Q: is not available.\n", 1},
     };
@@ -182,6 +264,7 @@ TEST_F(CommandProcessor, ScriptCommands) {
     EXPECT_FALSE(exists("My Files/a b.txt"));
     EXPECT_FALSE(exists("made"));
     EXPECT_TRUE(exists("dd/sub"));
+    EXPECT_TRUE(exists("fresh"));
 }
 
 TEST_F(CommandProcessor, CommandLineForms) {

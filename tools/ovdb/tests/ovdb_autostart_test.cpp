@@ -86,6 +86,7 @@ TEST_F(OvdbAutostart, TheEntryAndItsRemoval) {
                   root +
                   "/bin/OVNotify.png\n"
                   "Terminal=false\n"
+                  "StartupWMClass=org.orvendel.OVNotify\n"
                   "X-Orvendel-Written-By=ovdb\n");
     // A second run replaces the entry.
     writeFile(path("other.ov"), ovtest::database({}));
