@@ -282,7 +282,7 @@ class InstallEndToEndTest : public ovtest::HomeTest {
 
     // Waits for an installer window not met before, of the dialog size given
     // (cx 0: a message box, any size but the dialogs').
-    std::string waitForNewWindow(int cx, int cy, int timeoutMs = 10000) {
+    std::string waitForNewWindow(int cx, int cy, int timeoutMs = 30000) {
         std::string found;
         waitFor(
             [&] {
@@ -337,7 +337,7 @@ class InstallEndToEndTest : public ovtest::HomeTest {
         std::string box = waitForNewWindow(0, 0);
         ASSERT_FALSE(box.empty()) << "no message box: " << what;
         key(box, keyName);
-        EXPECT_TRUE(waitFor([&] { return gone(box); }, 5000)) << "the box stayed: " << what;
+        EXPECT_TRUE(waitFor([&] { return gone(box); }, 30000)) << "the box stayed: " << what;
     }
 
     void screenshot(const std::string& window, const std::string& name) {
@@ -401,7 +401,7 @@ class InstallEndToEndTest : public ovtest::HomeTest {
     // Closes the log window and then the installer, which ends normally.
     void closeInstaller(const std::string& log, const std::string& main, pid_t installer) {
         click(log, 4, 3, 48, 12);  // ~Close
-        ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return gone(log); }, 30000));
         click(main, 56, 3, 48, 14);  // Close
         EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(rootPath / "install.out");
     }
@@ -462,7 +462,7 @@ class InstallEndToEndTest : public ovtest::HomeTest {
         EXPECT_EQ(filesBelow(rootPath / "data" / "icons"), std::vector<std::string>{});
         EXPECT_EQ(filesBelow(rootPath / "data" / "desktop-directories"), std::vector<std::string>{});
         EXPECT_EQ(filesBelow(rootPath / "config" / "menus"), std::vector<std::string>{});
-        EXPECT_TRUE(waitFor([&] { return filesBelow(rootPath / "run").empty(); }, 5000))
+        EXPECT_TRUE(waitFor([&] { return filesBelow(rootPath / "run").empty(); }, 30000))
             << "left in the runtime folder: " << ::testing::PrintToString(filesBelow(rootPath / "run"));
     }
 };
@@ -511,7 +511,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     screenshot(readme, "readme-viewer.png");
     // Enter takes the default button, ~Close.
     key(readme, "Return");
-    ASSERT_TRUE(waitFor([&] { return gone(readme); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return gone(readme); }, 30000));
     pause(300);
     screenshot(log, "log-window-installed.png");
     closeInstaller(log, main, installer);

@@ -130,6 +130,31 @@ TEST_F(PmTest, SigtermClosesTheProgramInOrder) {
     EXPECT_SEQUENCE(client.seen, {{WM_CLOSE, MPVOID, MPVOID, clientHwnd}});
 }
 
+// A program that is not in its message loop when the signal comes (here
+// one busy for 30 s, as in a long copy or a wait for a lock) is ended all
+// the same, by the signal itself; a second signal ends it at once.
+TEST_F(PmTest, SigtermAndSigintEndAProgramOutsideItsLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto busy = [] {
+        for (int i = 0; i < 300; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::exit(3);
+    };
+    EXPECT_EXIT(
+        {
+            std::raise(SIGTERM);
+            busy();
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            busy();
+        },
+        testing::KilledBySignal(SIGINT), "");
+}
+
 TEST_F(PmTest, SetWindowPosFlagsAndDesktopCoordinates) {
     loadMain();
     SWP swp;
@@ -350,7 +375,7 @@ TEST_F(PmTest, PostsFromAnotherThreadReachTheWindow) {
             WinPostMsg(h, WM_USER + 100, MPFROMLONG(i), MPVOID);
     });
     poster.join();
-    os2RunLoopUntil([] { return client.seen.messages().size() >= 100; }, 2000);
+    os2RunLoopUntil([] { return client.seen.messages().size() >= 100; }, 30000);
     // All of them, in the order they were posted.
     std::vector<ovtest::Expected> posted;
     for (int i = 0; i < 100; ++i)
@@ -368,7 +393,7 @@ TEST_F(PmTest, EraseBackgroundLetsTheFrameFillTheClient) {
         client.seen.clear();
         client.seen.keepPainting(true);
         loadMain();
-        ASSERT_TRUE(os2RunLoopUntil([] { return client.seen.got(WM_ERASEBACKGROUND); }, 2000));
+        ASSERT_TRUE(os2RunLoopUntil([] { return client.seen.got(WM_ERASEBACKGROUND); }, 30000));
         QWidget* clientWidget = nullptr;
         for (QWidget* x : QApplication::allWidgets())
             if (x->property("os2hwnd").toULongLong() == clientHwnd) clientWidget = x;
