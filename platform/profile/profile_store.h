@@ -29,33 +29,17 @@
 // and writes fail.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
 
+#include "os2prffile.h"
 #include "profile_text.h"
 
 namespace os2profile {
 
 // ${XDG_CONFIG_HOME:-$HOME/.config}/os2/<fileName>; an XDG_CONFIG_HOME that
 // is not an absolute path is ignored. Empty when no home folder is known.
+// userProfilePath, systemProfilePath, loadProfile and updateProfile, which
+// the os2prf tool uses too, are in os2prffile.h.
 std::string profilePath(const std::string& fileName);
-
-// The user profile OS2.INI and the system profile OS2SYS.INI beside it.
-std::string userProfilePath();
-std::string systemProfilePath();
-
-// The profile in the file at path: empty when the file does not exist, or
-// was corrupt and has been kept aside. Null with a reason in *error when the
-// file exists but cannot be read.
-std::shared_ptr<const Profile> loadProfile(const std::string& path, std::string* error);
-
-enum class UpdateResult { Written, Unchanged, Failed };
-
-// Changes the file at path in one atomic step. The change gets the current
-// profile and returns whether it changed it; when it did not, nothing is
-// written. Creates the folder as needed. Failed with a reason in *error when
-// the file could not be locked, read or written.
-UpdateResult updateProfile(const std::string& path, const std::function<bool(Profile&)>& change, std::string* error);
 
 }  // namespace os2profile

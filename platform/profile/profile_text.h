@@ -28,23 +28,15 @@
 // application, or an empty or NUL-holding name is not a profile.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
+#include "os2prffile.h"
+
 namespace os2profile {
 
-using Keys = std::map<std::string, std::string>;
-using Profile = std::map<std::string, Keys>;
-
-// The escaped form of an application or key name.
-std::string escapeName(std::string_view name);
-
-// The escaped form of a value.
-std::string escapeValue(std::string_view value);
-
-// Decodes the escapes of a text.
-std::string unescape(std::string_view text);
+// The escapes (escapeName, escapeValue, unescape) and the types Profile and
+// Keys are in os2prffile.h.
 
 // Parses a whole file. False with "line N: reason" in *error when the text
 // is not a profile; out is then unspecified.

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "os2prffile.h"
 #include "ovversion.h"
-#include "profile_store.h"
-#include "profile_text.h"
 
 namespace {
 

@@ -85,7 +85,8 @@ int openDatabaseFile(const std::string& path, std::string* error) {
     return fd;
 }
 
-// Reads a file from its start through a buffer that it reuses.
+// Reads a file from its start through a buffer that it reuses; what it
+// reads at a time (a header, a record) is far smaller than the buffer.
 class FileReader {
   public:
     explicit FileReader(int fd) : fd_(fd), buffer_(new char[BUFFER_SIZE]) {}
@@ -95,15 +96,6 @@ class FileReader {
         size_t done = 0;
         while (done < n) {
             if (pos_ == end_) {
-                // A large read goes straight to its place.
-                if (n - done >= BUFFER_SIZE) {
-                    const ssize_t got = ::read(fd_, out + done, n - done);
-                    if (got < 0 && errno == EINTR) continue;
-                    if (got < 0) return -1;
-                    if (got == 0) break;
-                    done += static_cast<size_t>(got);
-                    continue;
-                }
                 const ssize_t got = ::read(fd_, buffer_.get(), BUFFER_SIZE);
                 if (got < 0 && errno == EINTR) continue;
                 if (got < 0) return -1;
