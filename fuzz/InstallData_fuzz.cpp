@@ -21,13 +21,13 @@
 namespace {
 
 std::string home;
-const char kProgramDirectory[] = "C:\\Orvendel\\";
+const char programDirectory[] = "C:\\Orvendel\\";
 std::string programFolder;       // its host path, with a trailing slash
 std::set<std::string> resolved;  // the entries of this input resolved so far
 
 void checkLine(const InstallDataReader& reader) {
     const char* line = reader.currentLine();
-    FUZZ_CHECK(std::strlen(line) <= InstallDataReader::MAX_LINE_LENGTH);
+    FUZZ_CHECK(std::strlen(line) <= InstallDataReader::maxLineLength);
     FUZZ_CHECK(std::strchr(line, '\n') == nullptr);
 }
 
@@ -38,7 +38,7 @@ void checkEntry(const InstallDataReader& reader, const char* entry) {
     FUZZ_CHECK(static_cast<unsigned char>(entry[0]) > 32);
     if (entryLeavesDirectory(entry) || !resolved.insert(entry).second) return;
     // The folder itself ("." names it) or a place below it.
-    const std::string host = os2HostPath((std::string(kProgramDirectory) + entry).c_str()) + "/";
+    const std::string host = os2HostPath((std::string(programDirectory) + entry).c_str()) + "/";
     FUZZ_CHECK(host.compare(0, programFolder.size(), programFolder) == 0);
 }
 

@@ -24,7 +24,7 @@
 namespace {
 
 std::string home;
-const char kPrefix[] = "C:\\Orvendel\\";
+const char prefix[] = "C:\\Orvendel\\";
 
 }  // namespace
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ovtest::writeFile(file, text);
 
     InstallRecord record;
-    InstallRecord::Kind kind = record.load(kPrefix);
+    InstallRecord::Kind kind = record.load(prefix);
     std::multimap<std::string, FileDigest> parsed;
     bool isRecord = InstallRecord::parse(text, &parsed);
     FUZZ_CHECK(kind == (isRecord ? InstallRecord::Record : InstallRecord::NotARecord));
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     InstallRecord again;
-    FUZZ_CHECK(again.load(kPrefix) == InstallRecord::Record);
+    FUZZ_CHECK(again.load(prefix) == InstallRecord::Record);
     std::multimap<std::string, FileDigest> after;
     FUZZ_CHECK(InstallRecord::parse(ovtest::readFile(file), &after));
     parsed.emplace(entry, added);

@@ -133,7 +133,7 @@ void writeDate(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A null buffer is reported in an assertion box; none may appear here.
-    setenv(ovtest::kQtPlatformVariable, ovtest::kHeadlessQtPlatform, 1);
+    setenv(ovtest::qtPlatformVariable, ovtest::headlessQtPlatform, 1);
     os2SetMessageBoxResponder([](const Os2MessageBoxRecord& box) -> ULONG {
         fuzz::fail("message box \"%s\": %s", box.title.c_str(), box.text.c_str());
     });

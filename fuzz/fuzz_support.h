@@ -65,7 +65,7 @@ inline std::string makeSandboxHome(const char* name) {
     ovtest::startIn(before);
     // Should a check's report ever need a window (an assertion box), it is
     // drawn offscreen.
-    setenv(ovtest::kQtPlatformVariable, ovtest::kHeadlessQtPlatform, 1);
+    setenv(ovtest::qtPlatformVariable, ovtest::headlessQtPlatform, 1);
     return sandbox->home();
 }
 

@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string sandbox;
-const char OBJECT_ID[] = "<FuzzObject>";
+const char objectId[] = "<FuzzObject>";
 
 // The path inside the sandbox that stands for a recorded one: its
 // components without "." and "..", at most a few deep.
@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         before.push_back(it->path().string());
 
     const std::string text = os2wps::recordText(record);
-    FUZZ_CHECK(PrfWriteProfileData(HINI_USERPROFILE, os2wps::RECORD_APP, OBJECT_ID, const_cast<char*>(text.data()),
+    FUZZ_CHECK(PrfWriteProfileData(HINI_USERPROFILE, os2wps::recordApp, objectId, const_cast<char*>(text.data()),
                                    static_cast<ULONG>(text.size())));
-    HOBJECT object = WinQueryObject(OBJECT_ID);
+    HOBJECT object = WinQueryObject(objectId);
     const BOOL destroyed = object != 0 ? WinDestroyObject(object) : FALSE;
 
     bool allGone = true;
@@ -122,6 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (listed.count(path) && exists(path)) allGone = false;
     }
     if (destroyed) FUZZ_CHECK(allGone);
-    PrfWriteProfileString(HINI_USERPROFILE, os2wps::RECORD_APP, OBJECT_ID, nullptr);
+    PrfWriteProfileString(HINI_USERPROFILE, os2wps::recordApp, objectId, nullptr);
     return 0;
 }

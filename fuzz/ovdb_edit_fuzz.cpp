@@ -18,8 +18,8 @@ namespace {
 
 std::string folder, database, contacts;
 
-const char ADDED[] = "Zz Fuzz Added";
-const char IMPORTED[] = "Zz Fuzz Imported";
+const char addedName[] = "Zz Fuzz Added";
+const char importedName[] = "Zz Fuzz Imported";
 
 // A change, then the file: as before when the change failed.
 bool changed(bool ok, const std::string& before) {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     folder = fuzz::makeSandboxHome("ovdb_edit") + "/db";
     database = folder + "/people.ov";
     contacts = folder + "/../contacts.vcf";
-    ovtest::writeFile(contacts, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:") + IMPORTED +
+    ovtest::writeFile(contacts, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:") + importedName +
                                     "\r\nBDAY:2001-02-03\r\nEND:VCARD\r\n");
     return 0;
 }
@@ -65,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ovdb::parseDate("2001-02-03", &born, &error));
 
     ovdb::ChangeResult result;
-    if (changed(ovdb::addPerson(database, ADDED, born, false, &result, &error), original)) {
-        markUnmarkRemove(ADDED, born.dayNumber, original);
+    if (changed(ovdb::addPerson(database, addedName, born, false, &result, &error), original)) {
+        markUnmarkRemove(addedName, born.dayNumber, original);
     }
     ovdb::ImportReport report;
     if (changed(ovdb::importContacts(database, {contacts}, &report, &result, &error), original) && report.added == 1) {
-        markUnmarkRemove(IMPORTED, born.dayNumber, original);
+        markUnmarkRemove(importedName, born.dayNumber, original);
     }
     FUZZ_CHECK(ovtest::listFolder(folder) == std::vector<std::string>{"people.ov"});
     return 0;

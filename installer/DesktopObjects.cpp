@@ -11,7 +11,7 @@
 namespace {
 
 // Every setup string and path is built whole in a buffer of this size.
-constexpr int TEXT_SIZE = 256;
+constexpr int textSize = 256;
 
 enum SetupKind {
     ProgramSetup,   // prefix, value
@@ -75,12 +75,12 @@ const RemovedObject removedObjects[] = {
 
 // True when the text was built whole into the buffer.
 bool fits(int written) {
-    return written >= 0 && written < TEXT_SIZE;
+    return written >= 0 && written < textSize;
 }
 
 // Tests whether the file exists by opening it for reading; nothing is read.
 bool fileExists(PCSZ prefix, PCSZ fileName) {
-    CHAR path[TEXT_SIZE];
+    CHAR path[textSize];
     if (!fits(std::snprintf(path, sizeof path, "%s%s", prefix, fileName))) return false;
     std::FILE* file = os2Fopen(path, "rb");
     if (!file) return false;
@@ -110,7 +110,7 @@ LONG createDesktopObjects(HWND hwndLogWindow, const InstallOptions* options, PCS
     }
     addLine(hwndLogWindow, "Creating Workplace Shell desktop objects:");
 
-    CHAR setup[TEXT_SIZE];
+    CHAR setup[textSize];
     HOBJECT folder = 0;
     if (fits(std::snprintf(setup, sizeof setup,
                            "OBJECTID=<OVFolder>;ICONFILE=%sOVFolder.ico;ICONNFILE=1,%sOVFolder_A.ico;ALWAYSSORT=YES;"
@@ -126,7 +126,7 @@ LONG createDesktopObjects(HWND hwndLogWindow, const InstallOptions* options, PCS
 
     // Where the folder stands; when the query fails the location stays
     // empty and the first program object's creation decides.
-    CHAR location[TEXT_SIZE] = "";
+    CHAR location[textSize] = "";
     WinQueryObjectPath(folder, location, sizeof location);
 
     for (const ProgramObject& object : programObjects) {

@@ -21,13 +21,13 @@ void InstallDataReader::close() {
 
 BOOL InstallDataReader::readLine() {
     if (!file) return FALSE;
-    CHAR piece[MAX_LINE_LENGTH + 1];
+    CHAR piece[maxLineLength + 1];
     int length = 0;
     bool readAny = false;
-    // A piece ends after its line feed or after MAX_LINE_LENGTH characters, so a
-    // line of exactly MAX_LINE_LENGTH characters leaves its line feed for the next
+    // A piece ends after its line feed or after maxLineLength characters, so a
+    // line of exactly maxLineLength characters leaves its line feed for the next
     // read, which then gives an empty line.
-    while (length < MAX_LINE_LENGTH) {
+    while (length < maxLineLength) {
         int c = std::getc(file);
         if (c == EOF) break;
         readAny = true;

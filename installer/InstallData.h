@@ -28,7 +28,7 @@
 
 struct InstallDataReader {
     // The longest line the reader holds.
-    static constexpr int MAX_LINE_LENGTH = 64;
+    static constexpr int maxLineLength = 64;
 
     // How a list ends (see nextEntry).
     enum ListKind {
@@ -76,7 +76,7 @@ struct InstallDataReader {
 
   private:
     std::FILE* file = nullptr;
-    CHAR line[MAX_LINE_LENGTH + 1] = "";
+    CHAR line[maxLineLength + 1] = "";
 };
 
 // TRUE when a data-file entry names a place outside the program directory:

@@ -9,10 +9,10 @@
 
 namespace {
 
-const char kHeader[] = "Orvendel installation record";
+const char header[] = "Orvendel installation record";
 
-constexpr unsigned long long kFnvOffset = 0xcbf29ce484222325ull;
-constexpr unsigned long long kFnvPrime = 0x100000001b3ull;
+constexpr unsigned long long fnvOffset = 0xcbf29ce484222325ull;
+constexpr unsigned long long fnvPrime = 0x100000001b3ull;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -49,7 +49,7 @@ bool parseVersion(const std::string& line, std::string* entry, FileDigest* versi
 }
 
 std::string recordName(const std::string& prefix) {
-    return prefix + InstallRecord::FILE_NAME;
+    return prefix + InstallRecord::fileName;
 }
 
 }  // namespace
@@ -58,12 +58,12 @@ bool digestFile(PCSZ name, FileDigest* out) {
     std::FILE* file = os2Fopen(name, "rb");
     if (file == nullptr) return false;
     FileDigest result;
-    result.digest = kFnvOffset;
+    result.digest = fnvOffset;
     unsigned char buffer[1 << 16];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         for (size_t i = 0; i < n; ++i)
-            result.digest = (result.digest ^ buffer[i]) * kFnvPrime;
+            result.digest = (result.digest ^ buffer[i]) * fnvPrime;
         result.size += n;
     }
     bool read = !std::ferror(file);
@@ -83,7 +83,7 @@ bool InstallRecord::parse(const std::string& text, std::multimap<std::string, Fi
         if (!line.empty() && line.back() == '\r') line.pop_back();
         start = end + 1;
         if (first) {
-            if (line != kHeader) return false;
+            if (line != header) return false;
             first = false;
             continue;
         }
@@ -107,17 +107,17 @@ InstallRecord::Kind InstallRecord::load(PCSZ prefix) {
         return kind_;
     }
     kind_ = NotARecord;
-    if ((status.attrFile & (FILE_DIRECTORY | FILE_SYSTEM)) != 0 || status.cbFile > MAX_SIZE) return kind_;
+    if ((status.attrFile & (FILE_DIRECTORY | FILE_SYSTEM)) != 0 || status.cbFile > maxSize) return kind_;
     std::FILE* file = os2Fopen(name.c_str(), "rb");
     if (file == nullptr) return kind_;
     std::string text;
     char buffer[4096];
     size_t n;
-    while (text.size() <= MAX_SIZE && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (text.size() <= maxSize && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         text.append(buffer, n);
     bool read = !std::ferror(file);
     std::fclose(file);
-    if (read && text.size() <= MAX_SIZE && parse(text, &versions_)) kind_ = Record;
+    if (read && text.size() <= maxSize && parse(text, &versions_)) kind_ = Record;
     endsWithLine_ = text.empty() || text.back() == '\n';
     return kind_;
 }
@@ -145,7 +145,7 @@ bool InstallRecord::add(PCSZ entry, const FileDigest& digest) {
     std::FILE* file = os2Fopen(recordName(prefix_).c_str(), "ab");
     if (file == nullptr) return false;
     if (!endsWithLine_) std::fputc('\n', file);
-    if (kind_ != Record) std::fprintf(file, "%s\n", kHeader);
+    if (kind_ != Record) std::fprintf(file, "%s\n", header);
     std::fprintf(file, "%llu %016llx %s\n", digest.size, digest.digest, entry);
     bool written = !std::ferror(file);
     if (std::fclose(file) != 0) written = false;

@@ -41,9 +41,9 @@ bool digestFile(PCSZ name, FileDigest* out);
 class InstallRecord {
   public:
     // The record's name in the program directory.
-    static constexpr const char* FILE_NAME = "Install.rec";
+    static constexpr const char* fileName = "Install.rec";
     // A record larger than this is no record of ours.
-    static constexpr unsigned long MAX_SIZE = 4ul << 20;
+    static constexpr unsigned long maxSize = 4ul << 20;
 
     enum Kind {
         NoRecord,    // no file of the record's name

@@ -61,14 +61,14 @@ bool createDirectory(HWND hwndLog, const CHAR* dir, const CHAR* prefix) {
 }
 
 void logRecordError(HWND hwndLog, const CHAR* prefix) {
-    logLine(hwndLog, "Unable to write the installation record %s%s , error SYS%04lu.", prefix, InstallRecord::FILE_NAME,
+    logLine(hwndLog, "Unable to write the installation record %s%s , error SYS%04lu.", prefix, InstallRecord::fileName,
             static_cast<unsigned long>(os2ErrorFromErrno(errno)));
 }
 
 // Copies one entry into the program directory, recording it first; false
 // after a failure, which is logged.
 bool copyEntry(HWND hwndLog, InstallRecord& record, PCSZ entry, const CHAR* prefix) {
-    CHAR target[TEXT_MAX];
+    CHAR target[textMax];
     formatText(target, "%s%s", prefix, entry);
     // Recorded before it is copied, so that a copy killed midway leaves a
     // record of what it may have written. A source that cannot be read
@@ -160,7 +160,7 @@ bool targetsAreOurs(HWND hwndLog, const InstallRecord& record, const CHAR* dir, 
     bool foreign = false;
     if (record.kind() == InstallRecord::NotARecord) {
         logLine(hwndLog, "The installation would replace %s%s , which no earlier installation of Orvendel wrote.",
-                prefix, InstallRecord::FILE_NAME);
+                prefix, InstallRecord::fileName);
         foreign = true;
     }
     InstallDataReader reader;
@@ -186,7 +186,7 @@ bool targetsAreOurs(HWND hwndLog, const InstallRecord& record, const CHAR* dir, 
 bool mayBeProgramDirectory(HWND hwndLog, const CHAR* prefix) {
     ULONG role = os2QueryFolderRole(prefix);
     if (role == OS2_FOLDER_OTHER) return true;
-    CHAR full[TEXT_MAX];
+    CHAR full[textMax];
     if (fullDirectory(prefix, full) != FullName) formatText(full, "%s", prefix);
     if (role == OS2_FOLDER_CURRENT) {
         logLine(hwndLog,
@@ -233,7 +233,7 @@ void logTooLongForScript(HWND hwndLog, const CHAR* dir) {
 // which is logged.
 bool installable(HWND hwndLog, const CHAR* dir, const CHAR* prefix, CHAR* objectsPrefix) {
     formatText(objectsPrefix, "%s", prefix);
-    CHAR full[TEXT_MAX];
+    CHAR full[textMax];
     switch (fullDirectory(prefix, full)) {
         case FullName:
             break;
@@ -284,7 +284,7 @@ bool installable(HWND hwndLog, const CHAR* dir, const CHAR* prefix, CHAR* object
 // Runs the installation from the program directory on; false on failure.
 bool install(HWND hwndLog, InstallDataReader& reader) {
     const InstallOptions& o = installOptions;
-    CHAR dir[TEXT_MAX];
+    CHAR dir[textMax];
     trimmedDirectory(dir);
     if (dir[0] == '\0') {
         addLine(hwndLog, "No destination directory specified.");
@@ -297,9 +297,9 @@ bool install(HWND hwndLog, InstallDataReader& reader) {
         return false;
     }
     if (!directoryFits(hwndLog, dir)) return false;
-    CHAR prefix[TEXT_MAX];
+    CHAR prefix[textMax];
     directoryPrefix(dir, prefix);
-    CHAR objectsPrefix[TEXT_MAX];
+    CHAR objectsPrefix[textMax];
     if (!installable(hwndLog, dir, prefix, objectsPrefix)) return false;
     if (!mayBeProgramDirectory(hwndLog, prefix)) return false;
     InstallRecord record;
@@ -318,7 +318,7 @@ bool install(HWND hwndLog, InstallDataReader& reader) {
     }
     if (o.installDocumentation) {
         addLine(hwndLog, "Installing Orvendel documentation:");
-        CHAR docDir[TEXT_MAX], docPrefix[TEXT_MAX];
+        CHAR docDir[textMax], docPrefix[textMax];
         formatText(docDir, "%sdoc", prefix);
         formatText(docPrefix, "%sdoc\\", prefix);
         if (!createDirectory(hwndLog, docDir, docPrefix)) return false;
@@ -331,7 +331,7 @@ bool install(HWND hwndLog, InstallDataReader& reader) {
     if (o.createObjects && !createDesktopObjects(hwndLog, &o, objectsPrefix, &reader)) return false;
     if (o.installProgram) {
         addLine(hwndLog, "Writing Orvendel profile entry in OS2.INI .");
-        CHAR value[TEXT_MAX];
+        CHAR value[textMax];
         profileValue(prefix, value);
         if (PrfWriteProfileString(HINI_USERPROFILE, "Orvendel", "oVPath", value))
             addLine(hwndLog, "Orvendel profile successfully written.");

@@ -12,9 +12,9 @@
 bool formatText(CHAR* out, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    int written = std::vsnprintf(out, TEXT_MAX, fmt, args);
+    int written = std::vsnprintf(out, textMax, fmt, args);
     va_end(args);
-    return written >= 0 && static_cast<unsigned>(written) < TEXT_MAX;
+    return written >= 0 && static_cast<unsigned>(written) < textMax;
 }
 
 bool isSeparator(CHAR c) {
@@ -50,7 +50,7 @@ void fullPrefix(const CHAR* full, CHAR* prefix) {
 }
 
 FullNaming fullDirectory(const CHAR* prefix, CHAR* full) {
-    APIRET rc = DosQueryPathInfo(prefix, FIL_QUERYFULLNAME, full, TEXT_MAX);
+    APIRET rc = DosQueryPathInfo(prefix, FIL_QUERYFULLNAME, full, textMax);
     if (rc == NO_ERROR) return FullName;
     return rc == ERROR_BUFFER_OVERFLOW ? FullNameTooLong : FullNameUnknown;
 }

@@ -3,13 +3,13 @@
 //
 // Every text the procedures build (log lines, paths, the desktop objects'
 // setup strings, the removal script's lines) is built whole in one buffer of
-// TEXT_MAX bytes; a program directory whose texts would not fit is refused
+// textMax bytes; a program directory whose texts would not fit is refused
 // with a log line before anything is done.
 #pragma once
 
 #include "os2def.h"
 
-constexpr unsigned TEXT_MAX = 256;
+constexpr unsigned textMax = 256;
 
 // The longest program directory (trimmed: without its trailing separator)
 // that the procedures accept. With entries of at most 64 characters every
@@ -28,7 +28,7 @@ constexpr unsigned TEXT_MAX = 256;
 // name, which the objects hold.
 #define MAX_INSTALL_DIRECTORY 55
 
-// Formats into a TEXT_MAX buffer; false when the text did not fit whole.
+// Formats into a textMax buffer; false when the text did not fit whole.
 bool formatText(CHAR* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 bool isSeparator(CHAR c);

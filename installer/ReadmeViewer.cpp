@@ -24,8 +24,8 @@ MRESULT readmeDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinSendDlgItemMsg(hwnd, IDM_README, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
                 WinSendDlgItemMsg(hwnd, IDM_README, MLM_ENABLEREFRESH, MPVOID, MPVOID);
             } else {
-                CHAR text[TEXT_MAX];
-                formatText(text, "(Unable to open %.*s .)", static_cast<int>(TEXT_MAX - 20), name);
+                CHAR text[textMax];
+                formatText(text, "(Unable to open %.*s .)", static_cast<int>(textMax - 20), name);
                 WinSetDlgItemText(hwnd, IDM_README, text);
             }
             return MRFROMLONG(0);

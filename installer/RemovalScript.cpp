@@ -44,7 +44,7 @@ ScriptNaming buildScriptLines(const CHAR* full, ScriptLines* lines, CHAR* unsafe
         *unsafe = *bad;
         return NameUnsafe;
     }
-    CHAR dir[TEXT_MAX], prefix[TEXT_MAX], installer[TEXT_MAX], installerArg[TEXT_MAX], dirArg[TEXT_MAX];
+    CHAR dir[textMax], prefix[textMax], installer[textMax], installerArg[textMax], dirArg[textMax];
     formatText(dir, "%s", full);
     fullPrefix(dir, prefix);
     bool whole = formatText(installer, "%sInstall.exe", prefix) && scriptArgument(installer, installerArg) &&

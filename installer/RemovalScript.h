@@ -16,11 +16,11 @@ extern CHAR removalScriptName[32];
 // installer, removing the directory (and saying so when it stays) and
 // deleting the script.
 struct ScriptLines {
-    CHAR deleteInstaller[TEXT_MAX];
-    CHAR echoDirectory[TEXT_MAX];
-    CHAR removeDirectory[TEXT_MAX];
-    CHAR directoryKept[TEXT_MAX];
-    CHAR deleteScript[TEXT_MAX];
+    CHAR deleteInstaller[textMax];
+    CHAR echoDirectory[textMax];
+    CHAR removeDirectory[textMax];
+    CHAR directoryKept[textMax];
+    CHAR deleteScript[textMax];
 };
 
 enum ScriptNaming { NamedWhole, NameTooLong, NameUnsafe };

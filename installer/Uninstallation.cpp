@@ -27,7 +27,7 @@ namespace {
 // also because a directory on its way is gone (the "doc" directory after an
 // earlier uninstallation, or the whole program directory), leaves no line.
 void deleteFile(HWND hwndLog, const CHAR* prefix, PCSZ name) {
-    CHAR path[TEXT_MAX];
+    CHAR path[textMax];
     formatText(path, "%s%s", prefix, name);
     APIRET rc = DosDelete(path);
     if (rc == NO_ERROR)
@@ -66,7 +66,7 @@ void deleteLeftovers(HWND hwndLog, const CHAR* prefix) {
 // a refusal, which is logged: a directory that the script cannot name
 // exactly is left alone.
 bool nameScriptLines(HWND hwndLog, const CHAR* dir, const CHAR* prefix, ScriptLines* scriptLines) {
-    CHAR full[TEXT_MAX];
+    CHAR full[textMax];
     FullNaming naming = fullDirectory(prefix, full);
     // On a drive that is not mapped, there is nothing to remove.
     if (naming == FullNameUnknown) formatText(full, "%s", dir);
@@ -92,14 +92,14 @@ bool nameScriptLines(HWND hwndLog, const CHAR* dir, const CHAR* prefix, ScriptLi
 
 // Runs the uninstallation up to the written script; false on failure.
 bool uninstall(HWND hwndLog, InstallDataReader& reader) {
-    CHAR dir[TEXT_MAX];
+    CHAR dir[textMax];
     trimmedDirectory(dir);
     if (dir[0] == '\0') {
         addLine(hwndLog, "No destination directory specified.");
         return false;
     }
     if (!directoryFits(hwndLog, dir)) return false;
-    CHAR prefix[TEXT_MAX];
+    CHAR prefix[textMax];
     directoryPrefix(dir, prefix);
     // The script is named and its place tried before anything is removed,
     // so that no uninstallation ends half-done for want of its script.
@@ -133,13 +133,13 @@ bool uninstall(HWND hwndLog, InstallDataReader& reader) {
     // The record goes with the installation; a file of its name that is no
     // record is the user's and stays.
     if (record.kind() == InstallRecord::Record) {
-        CHAR recordFile[TEXT_MAX];
-        formatText(recordFile, "%s%s", prefix, InstallRecord::FILE_NAME);
+        CHAR recordFile[textMax];
+        formatText(recordFile, "%s%s", prefix, InstallRecord::fileName);
         APIRET rc = DosDelete(recordFile);
         if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND) logLine(hwndLog, "Unable to delete %s .", recordFile);
     }
 
-    CHAR docDir[TEXT_MAX], docPrefix[TEXT_MAX];
+    CHAR docDir[textMax], docPrefix[textMax];
     formatText(docDir, "%sdoc", prefix);
     formatText(docPrefix, "%sdoc\\", prefix);
     deleteLeftovers(hwndLog, docPrefix);

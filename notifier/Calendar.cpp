@@ -27,13 +27,13 @@ constexpr LONG daysBeforeCycleYear[2][5] = {
     {0, 366, 731, 1096, 1461},
 };
 
-const LONG GREGORIAN_SWITCH_YEAR = 1752;
+const LONG gregorianSwitchYear = 1752;
 // Day numbers after LAST_JULIAN_DAY are Gregorian dates; the first of them
 // would be 3 September 1752 in the Julian calendar, eleven days earlier.
-const ULONG SWITCH_SHIFT = 11;
+const ULONG switchShift = 11;
 
 bool isCommonGregorianCentury(LONG year) {
-    return year > GREGORIAN_SWITCH_YEAR && year % 100 == 0 && year % 400 != 0;
+    return year > gregorianSwitchYear && year % 100 == 0 && year % 400 != 0;
 }
 
 // Each day of a four-year cycle (1 to 1461), for both kinds of cycle: how
@@ -79,7 +79,7 @@ void dayNumberToDate(DayNumber n, LONG* month, LONG* day, LONG* year) {
         // Shift onto the Julian count and add back the dropped century leap
         // days: first an estimate from the day number, then, unless that is
         // 0, the exact number from the cycle's year.
-        const ULONG shifted = n + SWITCH_SHIFT;
+        const ULONG shifted = n + switchShift;
         ULONG dropped = (shifted - 2342349U) / 36524U - (shifted - 2306848U) / 146097U;
         const ULONG q = (shifted + dropped) / 1461U;
         y = static_cast<LONG>(q) * 4 - 4713;
@@ -131,7 +131,7 @@ DayNumber dateToDayNumber(LONG month, LONG day, LONG year) {
     } else {
         t = s + (y - 1601) / 400 - (y - 1701) / 100;
     }
-    if (t > static_cast<long long>(LAST_JULIAN_DAY + SWITCH_SHIFT)) return static_cast<DayNumber>(t - SWITCH_SHIFT);
+    if (t > static_cast<long long>(LAST_JULIAN_DAY + switchShift)) return static_cast<DayNumber>(t - switchShift);
     // 3 to 13 September 1752 do not exist.
     return LAST_JULIAN_DAY;
 }

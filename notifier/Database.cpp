@@ -16,7 +16,7 @@ namespace {
 // buffer than the default saves most of the read calls of a full file; it
 // stays below the size from which the C library maps fresh pages for each
 // allocation, so repeated reads reuse the same memory.
-const size_t STREAM_BUFFER_SIZE = 64 * 1024;
+const size_t streamBufferSize = 64 * 1024;
 
 ULONG readLittleEndian32(const unsigned char* p) {
     return static_cast<ULONG>(p[0]) | static_cast<ULONG>(p[1]) << 8 | static_cast<ULONG>(p[2]) << 16 |
@@ -55,8 +55,8 @@ int readDatabase(PCSZ path, BirthdayEntry** list, LONG* count) {
     std::FILE* file = openDatabaseFile(path);
     if (file == nullptr) return 0;
     // Without memory for the larger buffer the stream keeps its own.
-    char* streamBuffer = static_cast<char*>(std::malloc(STREAM_BUFFER_SIZE));
-    if (streamBuffer != nullptr) std::setvbuf(file, streamBuffer, _IOFBF, STREAM_BUFFER_SIZE);
+    char* streamBuffer = static_cast<char*>(std::malloc(streamBufferSize));
+    if (streamBuffer != nullptr) std::setvbuf(file, streamBuffer, _IOFBF, streamBufferSize);
 
     unsigned char header[DB_HEADER_SIZE];
     if (std::fread(header, 1, DB_MAGIC_SIZE, file) != DB_MAGIC_SIZE) {

@@ -12,13 +12,13 @@
 namespace {
 
 // The assertion report lines of this file's checks.
-const int LINE_TIME_TO_TEXT_BUFFER = 1311;
-const int LINE_TEXT_TO_TIME_TEXT = 1327;
-const int LINE_DATE_TO_TEXT_BUFFER = 1389;
+const int lineTimeToTextBuffer = 1311;
+const int lineTextToTimeText = 1327;
+const int lineDateToTextBuffer = 1389;
 
 // A digit run is read no further than this; anything larger is no hour or
 // minute anyway, and the value stays far from overflow.
-const LONG DIGITS_CAP = 1000000;
+const LONG digitsCap = 1000000;
 
 bool isDigit(CHAR c) {
     return c >= '0' && c <= '9';
@@ -53,11 +53,11 @@ PSZ nextToken(PSZ text, PCSZ delimiters, PSZ* position) {
 }
 
 // The number that a token's leading digits spell; characters after the
-// digits do not count. Long digit runs stop growing at DIGITS_CAP.
+// digits do not count. Long digit runs stop growing at digitsCap.
 LONG leadingNumber(PCSZ token) {
     LONG value = 0;
     for (; isDigit(*token); ++token) {
-        if (value < DIGITS_CAP) value = value * 10 + (*token - '0');
+        if (value < digitsCap) value = value * 10 + (*token - '0');
     }
     return value;
 }
@@ -66,7 +66,7 @@ LONG leadingNumber(PCSZ token) {
 
 PSZ timeToText(PSZ buffer, LONG hours, LONG minutes, LONG iTime, CHAR sTime) {
     if (buffer == nullptr) {
-        reportAssertion(LINE_TIME_TO_TEXT_BUFFER, REPORT_SOURCE);
+        reportAssertion(lineTimeToTextBuffer, REPORT_SOURCE);
         return nullptr;
     }
     if (iTime == 1) {
@@ -86,7 +86,7 @@ PSZ timeToText(PSZ buffer, LONG hours, LONG minutes, LONG iTime, CHAR sTime) {
 
 LONG textToTime(PSZ text, LONG iTime, CHAR sTime, LONG fallback) {
     if (text == nullptr) {
-        reportAssertion(LINE_TEXT_TO_TIME_TEXT, REPORT_SOURCE);
+        reportAssertion(lineTextToTimeText, REPORT_SOURCE);
         return fallback;
     }
     for (PSZ p = text; *p != '\0'; ++p) {
@@ -128,7 +128,7 @@ LONG textToTime(PSZ text, LONG iTime, CHAR sTime, LONG fallback) {
 
 PSZ dateToText(PSZ buffer, LONG month, LONG day, LONG year, LONG iDate, CHAR sDate) {
     if (buffer == nullptr) {
-        reportAssertion(LINE_DATE_TO_TEXT_BUFFER, REPORT_SOURCE);
+        reportAssertion(lineDateToTextBuffer, REPORT_SOURCE);
         return nullptr;
     }
     // At most 11 characters: a sign and ten digits.

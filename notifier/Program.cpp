@@ -14,7 +14,7 @@ namespace {
 
 // The remembered current directory: "\" and the directory as the system
 // reports it, which leaves 255 bytes for that text.
-const ULONG SAVED_DIR_SIZE = 256;
+const ULONG savedDirSize = 256;
 
 bool isSeparator(CHAR c) {
     return c == '\\' || c == '/';
@@ -44,9 +44,9 @@ class DriveChange {
 // when the object goes. kept() is false when it cannot be read whole.
 class DirectoryKept {
   public:
-    DirectoryKept() : saved_(SAVED_DIR_SIZE, '\0') {
+    DirectoryKept() : saved_(savedDirSize, '\0') {
         saved_[0] = '\\';
-        ULONG size = SAVED_DIR_SIZE - 1;
+        ULONG size = savedDirSize - 1;
         kept_ = DosQueryCurrentDir(0, reinterpret_cast<PBYTE>(saved_.data() + 1), &size) == NO_ERROR;
     }
     ~DirectoryKept() {

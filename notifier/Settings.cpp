@@ -14,7 +14,7 @@ PCSZ const APP = "OVNotify";
 PCSZ const NATIONAL_APP = "PM_National";
 
 // Room for any 32-bit number in decimal, sign and terminator included.
-const size_t NUMBER_TEXT_SIZE = 16;
+const size_t numberTextSize = 16;
 
 bool isSpace(CHAR c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -41,7 +41,7 @@ LONG textToLong(PCSZ text) {
 }
 
 void writeNumber(PCSZ key, LONG value) {
-    CHAR text[NUMBER_TEXT_SIZE];
+    CHAR text[numberTextSize];
     std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
     PrfWriteProfileString(HINI_USERPROFILE, APP, key, text);
 }
@@ -93,7 +93,7 @@ int saveSettings(HWND hwndFrame, NotifySettings* settings) {
     PrfWriteProfileString(HINI_USERPROFILE, APP, "playNotify", settings->playNotify);
     PrfWriteProfileString(HINI_USERPROFILE, APP, "playBirthday", settings->playBirthday);
 
-    CHAR text[NUMBER_TEXT_SIZE];
+    CHAR text[numberTextSize];
     std::snprintf(text, sizeof(text), "%lu", static_cast<unsigned long>(settings->days));
     PrfWriteProfileString(HINI_USERPROFILE, APP, "days", text);
     writeNumber("desktopNotification", static_cast<LONG>(settings->desktopNotification));

@@ -157,9 +157,9 @@ class DesktopTest : public ovtest::HomeTest {
         setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         for (const char* name :
-             {ovtest::kQtPlatformVariable, "QT_QPA_PLATFORMTHEME", "GTK_THEME", "XDG_CURRENT_DESKTOP"})
+             {ovtest::qtPlatformVariable, "QT_QPA_PLATFORMTHEME", "GTK_THEME", "XDG_CURRENT_DESKTOP"})
             unsetenv(name);
-        std::filesystem::create_directories(kOutput);
+        std::filesystem::create_directories(output);
     }
 
     void TearDown() override {
@@ -212,7 +212,7 @@ class DesktopTest : public ovtest::HomeTest {
     }
 
     QImage screenshot(const std::string& name) {
-        const std::string file = kOutput + "/" + name + ".png";
+        const std::string file = output + "/" + name + ".png";
         EXPECT_EQ(ovtest::runShell("import -window root " + ovtest::shellQuote(file)), 0);
         return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
     }
@@ -255,8 +255,8 @@ class DesktopTest : public ovtest::HomeTest {
             }
         }
         EXPECT_GT(measured, 0) << window << ": nothing measured";
-        std::ofstream(kOutput + "/" + window + ".contrast.txt") << figures.str();
-        std::ofstream(kOutput + "/" + window + ".atspi.txt") << lastTree;
+        std::ofstream(output + "/" + window + ".contrast.txt") << figures.str();
+        std::ofstream(output + "/" + window + ".atspi.txt") << lastTree;
     }
 
     // A database of two people: Ada, reminded, whose birthday is tomorrow,
@@ -301,7 +301,7 @@ class DesktopTest : public ovtest::HomeTest {
         return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "<missing>";
     }
 
-    const std::string kOutput = OVTEST_OUTPUT;
+    const std::string output = OVTEST_OUTPUT;
     std::unique_ptr<ovtest::XDisplay> display;
     pid_t busDaemon = -1, atspiBus = -1;
     std::vector<pid_t> programs;

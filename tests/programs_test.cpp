@@ -23,7 +23,7 @@ class Programs : public ovtest::HomeTest {
     // The program with one argument, without DISPLAY, WAYLAND_DISPLAY and a
     // Qt platform asked for; one that hangs is ended after 60 seconds.
     static ovtest::RunResult runWithoutDisplay(const std::string& program, const std::string& argument) {
-        return ovtest::runProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", ovtest::kQtPlatformVariable,
+        return ovtest::runProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", ovtest::qtPlatformVariable,
                                    "timeout", "60", program, argument});
     }
 };
@@ -76,7 +76,7 @@ TEST_F(Programs, AFileNamedLikeAnOptionIsTheWindowProgramsArgument) {
         if (!p.windows) continue;
         SCOPED_TRACE(p.path);
         const ovtest::RunResult r =
-            ovtest::runProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", ovtest::kQtPlatformVariable,
+            ovtest::runProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", ovtest::qtPlatformVariable,
                                 "timeout", "60", p.path, "./--help"},
                                inHome);
         EXPECT_EQ(r.status, 1) << r.err;

@@ -228,7 +228,7 @@ class InstallEndToEndTest : public ovtest::HomeTest {
         homePath = home;
         installed = homePath / "Orvendel";
         desktopFolder = homePath / "Desktop" / "Orvendel";
-        unsetenv(ovtest::kQtPlatformVariable);
+        unsetenv(ovtest::qtPlatformVariable);
         shots = OV_SCREENSHOT_DIR;
         fs::create_directories(shots);
     }

@@ -10,13 +10,13 @@
 
 namespace {
 
-const DayNumber FIRST_DAY = 0;
-const DayNumber LAST_DAY = 5375311;
+const DayNumber firstDay = 0;
+const DayNumber lastDay = 5375311;
 // Day number of 1 January 1970, the standard library's day 0.
-const long UNIX_EPOCH_DAY = 2440588;
+const long unixEpochDay = 2440588;
 
 void perDay(benchmark::State& state) {
-    const auto days = static_cast<double>(LAST_DAY - FIRST_DAY + 1);
+    const auto days = static_cast<double>(lastDay - firstDay + 1);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * days));
     state.counters["ns/day"] =
         benchmark::Counter(days, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -25,7 +25,7 @@ void perDay(benchmark::State& state) {
 void BM_DayNumberToDate(benchmark::State& state) {
     for (auto _ : state) {
         LONG sum = 0;
-        for (DayNumber n = FIRST_DAY; n <= LAST_DAY; ++n) {
+        for (DayNumber n = firstDay; n <= lastDay; ++n) {
             LONG month, day, year;
             dayNumberToDate(n, &month, &day, &year);
             sum += month + day + year;
@@ -40,7 +40,7 @@ void BM_DateToDayNumber(benchmark::State& state) {
         // Walk the dates in order without converting: count the days on.
         ULONG sum = 0;
         LONG month = 1, day = 1, year = -4713;
-        for (DayNumber n = FIRST_DAY; n <= LAST_DAY; ++n) {
+        for (DayNumber n = firstDay; n <= lastDay; ++n) {
             sum += dateToDayNumber(month, day, year);
             if (++day > 28) {
                 day = 1;
@@ -58,7 +58,7 @@ void BM_DateToDayNumber(benchmark::State& state) {
 void BM_RoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         ULONG mismatches = 0;
-        for (DayNumber n = FIRST_DAY; n <= LAST_DAY; ++n) {
+        for (DayNumber n = firstDay; n <= lastDay; ++n) {
             LONG month, day, year;
             dayNumberToDate(n, &month, &day, &year);
             mismatches += dateToDayNumber(month, day, year) != n;
@@ -73,8 +73,8 @@ void BM_ChronoToDate(benchmark::State& state) {
     using namespace std::chrono;
     for (auto _ : state) {
         long sum = 0;
-        for (DayNumber n = FIRST_DAY; n <= LAST_DAY; ++n) {
-            const year_month_day ymd{sys_days{days{static_cast<long>(n) - UNIX_EPOCH_DAY}}};
+        for (DayNumber n = firstDay; n <= lastDay; ++n) {
+            const year_month_day ymd{sys_days{days{static_cast<long>(n) - unixEpochDay}}};
             sum += static_cast<unsigned>(ymd.month()) + static_cast<unsigned>(ymd.day()) + static_cast<int>(ymd.year());
         }
         benchmark::DoNotOptimize(sum);
@@ -86,8 +86,8 @@ void BM_ChronoRoundTrip(benchmark::State& state) {
     using namespace std::chrono;
     for (auto _ : state) {
         ULONG mismatches = 0;
-        for (DayNumber n = FIRST_DAY; n <= LAST_DAY; ++n) {
-            const sys_days date{days{static_cast<long>(n) - UNIX_EPOCH_DAY}};
+        for (DayNumber n = firstDay; n <= lastDay; ++n) {
+            const sys_days date{days{static_cast<long>(n) - unixEpochDay}};
             const year_month_day ymd{date};
             mismatches += sys_days{ymd} != date;
         }

@@ -67,7 +67,7 @@ class RemindersTest : public ovtest::HomeTest {
         ASSERT_TRUE(display->startWindowManager()) << display->problem();
         bus = std::make_unique<ovtest::SessionBus>();
         ASSERT_TRUE(bus->running()) << bus->problem();
-        unsetenv(ovtest::kQtPlatformVariable);
+        unsetenv(ovtest::qtPlatformVariable);
         database = home + "/people.ov";
         ovdb({"create", database});
         // Shown at start, no box, reminded every day, from 07:00.

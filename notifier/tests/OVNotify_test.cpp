@@ -106,7 +106,7 @@ class EndToEndTest : public ovtest::HomeTest {
         if (!display || !*display) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         HomeTest::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound from the tests
-        unsetenv(ovtest::kQtPlatformVariable);
+        unsetenv(ovtest::qtPlatformVariable);
         fs::copy_file(OVNOTIFY_SAMPLE, home + "/sample.ov");
         database = readFile(home + "/sample.ov");
         // The window shown normally (not minimized at start), at (100, 100),

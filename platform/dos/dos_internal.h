@@ -11,10 +11,10 @@ namespace os2dos {
 
 // The environment variable that hands a session its current drive and
 // folder, such as "C:\Orvendel".
-constexpr const char* kCurDirVariable = "OS2CURDIR";
+constexpr const char* curDirVariable = "OS2CURDIR";
 // The environment variable that names the temporary copy of the command
 // processor a session runs, which the command processor then removes.
-constexpr const char* kCommandCopyVariable = "OS2CMDCOPY";
+constexpr const char* commandCopyVariable = "OS2CMDCOPY";
 
 // How the last component of a name may be matched.
 enum class LastName {

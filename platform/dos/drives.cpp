@@ -30,15 +30,15 @@
 namespace os2dos {
 namespace {
 
-constexpr ULONG kDriveC = 3;
-constexpr ULONG kDriveZ = 26;
-constexpr const char* kDriveApp = "OS2Drives";
+constexpr ULONG driveC = 3;
+constexpr ULONG driveZ = 26;
+constexpr const char* driveApp = "OS2Drives";
 
 // The process's current drive and the current folder of every drive, as
 // components in their host spelling.
 struct DriveState {
     bool ready = false;
-    ULONG current = kDriveC;
+    ULONG current = driveC;
     std::array<std::vector<std::string>, 27> dirs;
 };
 
@@ -139,7 +139,7 @@ void ensureReady() {
     std::string cwd = buf;
 
     // A session started by DosStartSession names its drive and folder.
-    const char* inherited = std::getenv(kCurDirVariable);
+    const char* inherited = std::getenv(curDirVariable);
     if (inherited != nullptr && std::isalpha(static_cast<unsigned char>(inherited[0])) && inherited[1] == ':') {
         ULONG drive = static_cast<ULONG>(lowerAscii(inherited[0]) - 'a' + 1);
         std::string root = driveRoot(drive);
@@ -157,7 +157,7 @@ void ensureReady() {
             return;
         }
     }
-    for (ULONG drive : {kDriveC, kDriveZ}) {
+    for (ULONG drive : {driveC, driveZ}) {
         std::string root = driveRoot(drive);
         if (root.empty()) continue;
         root = realPath(root);
@@ -211,10 +211,10 @@ std::string driveRoot(ULONG drive) {
     if (drive < 1 || drive > 26) return {};
     char key[2] = {static_cast<char>('A' + drive - 1), '\0'};
     char folder[PATH_MAX] = "";
-    PrfQueryProfileString(HINI_USERPROFILE, kDriveApp, key, "", folder, sizeof folder);
+    PrfQueryProfileString(HINI_USERPROFILE, driveApp, key, "", folder, sizeof folder);
     if (folder[0] == '/') return trimTrailingSlashes(folder);
-    if (drive == kDriveC) return os2host::homeFolder();
-    if (drive == kDriveZ) return "/";
+    if (drive == driveC) return os2host::homeFolder();
+    if (drive == driveZ) return "/";
     return {};
 }
 
@@ -263,14 +263,14 @@ Resolved resolve(PCSZ os2Name, LastName last) {
     // A Linux absolute path ("/home/ann/x.ov", as shells and file managers
     // pass them) is taken as a name on Z:, the host's root, when its first
     // folder exists there and not in the root of the current drive.
-    if (driveOf(os2Name) == 0 && rest[0] == '/' && r.drive != kDriveZ) {
+    if (driveOf(os2Name) == 0 && rest[0] == '/' && r.drive != driveZ) {
         std::vector<std::string> named = splitName(rest);
         int err = 0;
         if (!named.empty() && named.front() != "." && named.front() != ".." &&
             findEntry(root, named.front(), false, &err).empty() &&
             !findEntry("/", named.front(), false, &err).empty()) {
-            r.drive = kDriveZ;
-            root = driveRoot(kDriveZ);
+            r.drive = driveZ;
+            root = driveRoot(driveZ);
         }
     }
 
@@ -430,8 +430,8 @@ void fileDateTime(time_t when, FDATE* date, FTIME* time) {
 }
 
 ULONG clampedSize(off_t size) {
-    constexpr ULONG kLargest = ~ULONG{0};
-    return static_cast<unsigned long long>(size) > kLargest ? kLargest : static_cast<ULONG>(size);
+    constexpr ULONG largest = ~ULONG{0};
+    return static_cast<unsigned long long>(size) > largest ? largest : static_cast<ULONG>(size);
 }
 
 APIRET queryStatus(const Resolved& r, PFILESTATUS3 status) {

@@ -11,7 +11,7 @@ struct ErrnoCode {
     APIRET code;
 };
 
-constexpr ErrnoCode kErrnoCodes[] = {
+constexpr ErrnoCode errnoCodes[] = {
     {0, NO_ERROR},
     {ENOENT, ERROR_FILE_NOT_FOUND},
     {ENOTDIR, ERROR_PATH_NOT_FOUND},
@@ -48,7 +48,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
 namespace os2dos {
 
 APIRET errorFromErrno(int err) {
-    for (const auto& entry : kErrnoCodes) {
+    for (const auto& entry : errnoCodes) {
         if (entry.err == err) return entry.code;
     }
     return ERROR_GEN_FAILURE;

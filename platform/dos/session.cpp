@@ -36,10 +36,10 @@ std::function<void(const STARTDATA&, ULONG)> sessionObserver;
 std::atomic<ULONG> lastSessionId{0};
 
 // Fields up to these OS/2 record offsets count when Length reaches them.
-constexpr USHORT kLengthMinimum = 24;      // up to TermQ
-constexpr USHORT kLengthEnvironment = 28;  // Environment
-constexpr USHORT kLengthInherit = 30;      // InheritOpt
-constexpr USHORT kLengthType = 32;         // SessionType
+constexpr USHORT lengthMinimum = 24;      // up to TermQ
+constexpr USHORT lengthEnvironment = 28;  // Environment
+constexpr USHORT lengthInherit = 30;      // InheritOpt
+constexpr USHORT lengthType = 32;         // SessionType
 
 bool hasFolderOrDrive(const std::string& name) {
     if (name.size() >= 2 && name[1] == ':') return true;
@@ -121,7 +121,7 @@ Launch planLaunch(const STARTDATA& sd) {
             return launch;
         }
         launch.argv.push_back(program);
-        launch.text = sd.Length >= kLengthType && (sd.SessionType == 1 || sd.SessionType == 2);
+        launch.text = sd.Length >= lengthType && (sd.SessionType == 1 || sd.SessionType == 2);
     }
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     return launch;
@@ -130,7 +130,7 @@ Launch planLaunch(const STARTDATA& sd) {
 std::vector<std::string> sessionEnvironment(const STARTDATA& sd, const std::string& curDir,
                                             const std::string& temporaryCopy) {
     std::vector<std::string> env;
-    if (sd.Length >= kLengthEnvironment && sd.Environment != nullptr) {
+    if (sd.Length >= lengthEnvironment && sd.Environment != nullptr) {
         for (const char* p = reinterpret_cast<const char*>(sd.Environment); *p != '\0'; p += std::strlen(p) + 1) {
             env.emplace_back(p);
         }
@@ -138,8 +138,8 @@ std::vector<std::string> sessionEnvironment(const STARTDATA& sd, const std::stri
         for (char** p = environ; *p != nullptr; ++p)
             env.emplace_back(*p);
     }
-    std::string prefix = std::string(kCurDirVariable) + "=";
-    std::string copyPrefix = std::string(kCommandCopyVariable) + "=";
+    std::string prefix = std::string(curDirVariable) + "=";
+    std::string copyPrefix = std::string(commandCopyVariable) + "=";
     std::erase_if(env, [&](const std::string& entry) {
         return entry.compare(0, prefix.size(), prefix) == 0 || entry.compare(0, copyPrefix.size(), copyPrefix) == 0;
     });
@@ -162,8 +162,8 @@ struct Report {
     int kind;
     int value;
 };
-constexpr int kReportPid = 1;
-constexpr int kReportError = 2;
+constexpr int reportPid = 1;
+constexpr int reportError = 2;
 
 void report(int fd, int kind, int value) {
     Report r{kind, value};
@@ -177,15 +177,15 @@ void report(int fd, int kind, int value) {
     setsid();
     pid_t pid = fork();
     if (pid < 0) {
-        report(reportFd, kReportError, errno);
+        report(reportFd, reportError, errno);
         _exit(1);
     }
     if (pid > 0) {
-        report(reportFd, kReportPid, pid);
+        report(reportFd, reportPid, pid);
         _exit(0);
     }
     if (folder != nullptr && chdir(folder) != 0) {
-        report(reportFd, kReportError, errno);
+        report(reportFd, reportError, errno);
         _exit(127);
     }
     if (input >= 0) dup2(input, STDIN_FILENO);
@@ -205,14 +205,14 @@ void report(int fd, int kind, int value) {
             fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     execve(argv[0], argv, envp);
-    report(reportFd, kReportError, errno);
+    report(reportFd, reportError, errno);
     _exit(127);
 }
 
 APIRET startSession(const STARTDATA& sd, const Launch& launch, pid_t* started);
 
 APIRET startSession(const STARTDATA& sd, pid_t* started) {
-    if (sd.Length < kLengthMinimum) return ERROR_INVALID_PARAMETER;
+    if (sd.Length < lengthMinimum) return ERROR_INVALID_PARAMETER;
     Launch launch = planLaunch(sd);
     if (launch.error != NO_ERROR) return launch.error;
     APIRET rc = startSession(sd, launch, started);
@@ -224,7 +224,7 @@ APIRET startSession(const STARTDATA& sd, pid_t* started) {
 APIRET startSession(const STARTDATA& sd, const Launch& plan, pid_t* started) {
     Launch launch = plan;
 
-    bool inherit = sd.Length >= kLengthInherit && sd.InheritOpt == SSF_INHERTOPT_PARENT;
+    bool inherit = sd.Length >= lengthInherit && sd.InheritOpt == SSF_INHERTOPT_PARENT;
     std::string folder;
     std::string curDir = os2CurrentDirName();
     if (!inherit) {
@@ -281,8 +281,8 @@ APIRET startSession(const STARTDATA& sd, const Launch& plan, pid_t* started) {
         ssize_t n = read(pipeFds[0], &r, sizeof r);
         if (n < 0 && errno == EINTR) continue;
         if (n != static_cast<ssize_t>(sizeof r)) break;
-        if (r.kind == kReportPid) *started = r.value;
-        if (r.kind == kReportError && rc == NO_ERROR) rc = errorFromErrno(r.value);
+        if (r.kind == reportPid) *started = r.value;
+        if (r.kind == reportError && rc == NO_ERROR) rc = errorFromErrno(r.value);
     }
     close(pipeFds[0]);
     if (rc == NO_ERROR && *started == 0) rc = ERROR_GEN_FAILURE;

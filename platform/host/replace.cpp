@@ -26,18 +26,18 @@ namespace os2host {
 
 namespace {
 
-constexpr const char* kTemporaryMark = ".ovtmp-";
-constexpr std::size_t kRandomLength = 6;  // mkstemp's XXXXXX
+constexpr const char* temporaryMark = ".ovtmp-";
+constexpr std::size_t randomLength = 6;  // mkstemp's XXXXXX
 // A name part longer than this is cut, so that the temporary's name fits
 // the file system's 255 bytes.
-constexpr std::size_t kNameKept = 200;
+constexpr std::size_t nameKept = 200;
 // Unheld temporaries younger than this may be a writer's that has not yet
 // taken its lock.
-constexpr time_t kUnheldAge = 10;
-constexpr time_t kDay = 24 * 60 * 60;
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr time_t unheldAge = 10;
+constexpr time_t oneDay = 24 * 60 * 60;
+constexpr std::size_t bufferSize = 64 * 1024;
 // Symbolic links followed in a row before the name counts as a loop.
-constexpr int kMaxLinks = 40;
+constexpr int maxLinks = 40;
 
 std::string errnoText(int err) {
     return std::strerror(err);
@@ -61,20 +61,20 @@ void splitPath(const std::string& path, std::string* folder, std::string* name) 
 }
 
 bool isRandomPart(const char* text) {
-    for (std::size_t i = 0; i < kRandomLength; ++i) {
+    for (std::size_t i = 0; i < randomLength; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
     }
-    return text[kRandomLength] == '\0';
+    return text[randomLength] == '\0';
 }
 
 // ".<name>.ovtmp-XXXXXX": a temporary file of this unit.
 bool isTemporaryName(const char* name) {
     std::size_t n = std::strlen(name);
-    std::size_t mark = std::strlen(kTemporaryMark);
-    if (name[0] != '.' || n < 1 + mark + kRandomLength) return false;
-    const char* tail = name + n - kRandomLength - mark;
-    return std::strncmp(tail, kTemporaryMark, mark) == 0 && isRandomPart(tail + mark);
+    std::size_t mark = std::strlen(temporaryMark);
+    if (name[0] != '.' || n < 1 + mark + randomLength) return false;
+    const char* tail = name + n - randomLength - mark;
+    return std::strncmp(tail, temporaryMark, mark) == 0 && isRandomPart(tail + mark);
 }
 
 // The earlier namings: ".dcpy-XXXXXX" of file copies, ".<name>.XXXXXX" of
@@ -84,13 +84,13 @@ bool isEarlierTemporaryName(const char* name, const std::string& target) {
     if (std::strncmp(name, ".dcpy-", 6) == 0 && isRandomPart(name + 6)) return true;
     if (target.empty() || name[0] != '.') return false;
     std::size_t n = std::strlen(name);
-    if (n != 1 + target.size() + 1 + kRandomLength || std::strncmp(name + 1, target.c_str(), target.size()) != 0 ||
+    if (n != 1 + target.size() + 1 + randomLength || std::strncmp(name + 1, target.c_str(), target.size()) != 0 ||
         name[1 + target.size()] != '.') {
         return false;
     }
     const char* random = name + 2 + target.size();
     bool word = true;
-    for (std::size_t i = 0; i < kRandomLength; ++i)
+    for (std::size_t i = 0; i < randomLength; ++i)
         word = word && random[i] >= 'a' && random[i] <= 'z';
     return !word && isRandomPart(random);
 }
@@ -107,7 +107,7 @@ bool removeIfStale(int dirFd, const char* name, bool lockTells, bool anyAge) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
         time_t age = std::time(nullptr) - st.st_mtime;
         bool unheld = !lockTells || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        stale = anyAge ? unheld : age > kDay || (lockTells && age >= kUnheldAge && unheld);
+        stale = anyAge ? unheld : age > oneDay || (lockTells && age >= unheldAge && unheld);
     }
     // Only the file that was looked at goes, not one that took its name.
     struct stat named {};
@@ -167,7 +167,7 @@ mode_t currentUmask() {
 // which need not exist. False on a loop or an unreadable link.
 bool followLinks(const std::string& path, std::string* target, std::string* error) {
     std::string current = path;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    for (int hops = 0; hops <= maxLinks; ++hops) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             *target = current;
@@ -249,7 +249,7 @@ struct FileReplacement::State {
     bool makeTemporary(std::string* error) {
         if (tempFd >= 0) return true;
         removeStaleOnce(folder, name);
-        temporary = folder + "/." + name.substr(0, kNameKept) + kTemporaryMark + "XXXXXX";
+        temporary = folder + "/." + name.substr(0, nameKept) + temporaryMark + "XXXXXX";
         tempFd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (tempFd < 0) {
             return failWith(error, "cannot create a temporary file in " + os2cp437::escapeText(folder) + ": " + errnoText(errno), errno);
@@ -342,14 +342,14 @@ long FileReplacement::readOld(void* out, std::size_t size, std::string* error) {
         failWith(error, "the old file is not open", EBADF);
         return -1;
     }
-    if (!s.buffer) s.buffer.reset(new char[kBufferSize]);
+    if (!s.buffer) s.buffer.reset(new char[bufferSize]);
     char* to = static_cast<char*>(out);
     std::size_t done = 0;
     while (done < size) {
         if (s.pos == s.end) {
             // A large read goes straight to its place.
-            bool direct = size - done >= kBufferSize;
-            ssize_t got = ::read(s.oldFd, direct ? to + done : s.buffer.get(), direct ? size - done : kBufferSize);
+            bool direct = size - done >= bufferSize;
+            ssize_t got = ::read(s.oldFd, direct ? to + done : s.buffer.get(), direct ? size - done : bufferSize);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 failWith(error, "cannot read: " + errnoText(errno), errno);
@@ -473,8 +473,8 @@ bool copyDescriptor(int in, std::uint64_t from, int out, std::string* error) {
                 continue;
             }
         } else {
-            if (!buffer) buffer.reset(new char[kBufferSize]);
-            n = ::pread(in, buffer.get(), kBufferSize, offset);
+            if (!buffer) buffer.reset(new char[bufferSize]);
+            n = ::pread(in, buffer.get(), bufferSize, offset);
             if (n > 0) {
                 if (!writeAll(out, buffer.get(), static_cast<std::size_t>(n))) {
                     return failWith(error, "cannot write: " + errnoText(errno), errno);

@@ -15,7 +15,7 @@
 
 namespace os2cp437 {
 
-inline constexpr char16_t kHigh[128] = {
+inline constexpr char16_t highHalf[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
@@ -38,7 +38,7 @@ inline constexpr char16_t kHigh[128] = {
 inline int fromUnicode(char32_t c) {
     if (c < 0x80) return static_cast<int>(c);
     for (int i = 0; i < 128; ++i)
-        if (kHigh[i] == c) return 0x80 + i;
+        if (highHalf[i] == c) return 0x80 + i;
     return -1;
 }
 

@@ -41,14 +41,14 @@
 namespace os2notify {
 namespace {
 
-const char* const kService = "org.freedesktop.Notifications";
-const char* const kPath = "/org/freedesktop/Notifications";
-const char* const kInterface = "org.freedesktop.Notifications";
-const char* const kConnectionName = "os2notify";
+const char* const serviceName = "org.freedesktop.Notifications";
+const char* const objectPath = "/org/freedesktop/Notifications";
+const char* const interfaceName = "org.freedesktop.Notifications";
+const char* const connectionName = "os2notify";
 // The key of the action that a click on the notification chooses.
-const char* const kDefaultAction = "default";
+const char* const defaultAction = "default";
 // The size of the picture handed to the server, in pixels.
-constexpr int kIconSize = 48;
+constexpr int iconSize = 48;
 
 std::mutex responderMutex;
 std::function<ULONG(const Os2NotificationRecord&)> responder;
@@ -84,7 +84,7 @@ QString escapeMarkup(const QString& text) {
 // The picture as the protocol's "image-data" hint: width, height, bytes
 // per row, alpha, bits per sample, samples per pixel, the RGBA bytes.
 QVariant imageData(HPOINTER icon) {
-    QImage image = os2pm::pointerPixmap(icon, kIconSize).toImage().convertToFormat(QImage::Format_RGBA8888);
+    QImage image = os2pm::pointerPixmap(icon, iconSize).toImage().convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull()) return QVariant();
     QDBusArgument argument;
     argument.beginStructure();
@@ -133,17 +133,18 @@ class Client : public QObject {
 
     bool connected() {
         if (bus_.isConnected()) return true;
-        QDBusConnection::disconnectFromBus(kConnectionName);
+        QDBusConnection::disconnectFromBus(connectionName);
         const QString address = sessionBusAddress();
         if (address.isEmpty()) return false;
-        bus_ = QDBusConnection::connectToBus(address, kConnectionName);
+        bus_ = QDBusConnection::connectToBus(address, connectionName);
         if (!bus_.isConnected()) return false;
         // A new connection: what was shown on the old one is forgotten.
         shown_.clear();
         capabilitiesKnown_ = false;
         askingCapabilities_ = false;
-        bus_.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(actionInvoked(uint, QString)));
-        bus_.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(notificationClosed(uint, uint)));
+        bus_.connect(serviceName, objectPath, interfaceName, "ActionInvoked", this, SLOT(actionInvoked(uint, QString)));
+        bus_.connect(serviceName, objectPath, interfaceName, "NotificationClosed", this,
+                     SLOT(notificationClosed(uint, uint)));
         return true;
     }
 
@@ -151,16 +152,16 @@ class Client : public QObject {
         if (!connected()) return false;
         QDBusConnectionInterface* bus = bus_.interface();
         if (bus == nullptr) return false;
-        const QDBusReply<bool> owned = bus->isServiceRegistered(kService);
+        const QDBusReply<bool> owned = bus->isServiceRegistered(serviceName);
         if (owned.isValid() && owned.value()) return true;
         const QDBusReply<QStringList> startable = bus->activatableServiceNames();
-        return startable.isValid() && startable.value().contains(kService);
+        return startable.isValid() && startable.value().contains(serviceName);
     }
 
     void askCapabilities() {
         if (askingCapabilities_) return;
         askingCapabilities_ = true;
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+        QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, "GetCapabilities");
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
             QDBusPendingReply<QStringList> reply = *w;
@@ -184,14 +185,14 @@ class Client : public QObject {
 
     void send(const Request& request) {
         QStringList actions;
-        if (!request.action.isEmpty()) actions << kDefaultAction << request.action;
+        if (!request.action.isEmpty()) actions << defaultAction << request.action;
         QVariantMap hints;
         hints.insert("urgency", QVariant::fromValue<uchar>(1));
         if (request.image.isValid()) hints.insert("image-data", request.image);
         const QString entry = QGuiApplication::desktopFileName();
         if (!entry.isEmpty()) hints.insert("desktop-entry", entry);
 
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
+        QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, "Notify");
         call << request.appName << uint(0) << QString() << request.summary
              << (markup_ ? escapeMarkup(request.body) : request.body) << actions << hints << request.timeout;
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);

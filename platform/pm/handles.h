@@ -25,21 +25,21 @@ enum class HandleKind : ULONG {
     MessageQueue = 6,
 };
 
-constexpr int kHandleKindShift = 28;
-constexpr ULONG kHandleSerialMask = (ULONG(1) << kHandleKindShift) - 1;
+constexpr int handleKindShift = 28;
+constexpr ULONG handleSerialMask = (ULONG(1) << handleKindShift) - 1;
 
 constexpr LHANDLE makeHandle(HandleKind kind, ULONG serial) {
-    return (static_cast<ULONG>(kind) << kHandleKindShift) | (serial & kHandleSerialMask);
+    return (static_cast<ULONG>(kind) << handleKindShift) | (serial & handleSerialMask);
 }
 
 constexpr bool isHandleOf(LHANDLE handle, HandleKind kind) {
-    return (handle >> kHandleKindShift) == static_cast<ULONG>(kind) && (handle & kHandleSerialMask) != 0;
+    return (handle >> handleKindShift) == static_cast<ULONG>(kind) && (handle & handleSerialMask) != 0;
 }
 
 // The thread's anchor block and message queue: one of each, as the layer
 // runs its windows on one thread.
-constexpr HAB kAnchorBlock = makeHandle(HandleKind::AnchorBlock, 1);
-constexpr HMQ kMessageQueue = makeHandle(HandleKind::MessageQueue, 1);
+constexpr HAB anchorBlock = makeHandle(HandleKind::AnchorBlock, 1);
+constexpr HMQ messageQueue = makeHandle(HandleKind::MessageQueue, 1);
 
 // The objects of one kind, by handle. New handles count up and are not
 // given again until the serial numbers run out (2^28 of each kind); then
@@ -80,7 +80,7 @@ class HandleTable {
     auto end() { return objects_.end(); }
 
   private:
-    void advance() { next_ = next_ == kHandleSerialMask ? 1 : next_ + 1; }
+    void advance() { next_ = next_ == handleSerialMask ? 1 : next_ + 1; }
 
     HandleKind kind_;
     ULONG next_;

@@ -29,7 +29,7 @@
 namespace os2pm {
 namespace {
 
-constexpr int kHandleRole = Qt::UserRole + 1;
+constexpr int handleRole = Qt::UserRole + 1;
 
 class ListBox;
 
@@ -68,7 +68,7 @@ class ListBox : public QListWidget {
         oi.fsStateOld = FALSE;
         oi.rclItem = RECTL{r.left(), areaHeight - (r.top() + r.height()), r.left() + r.width(), areaHeight - r.top()};
         oi.idItem = row;
-        oi.hItem = static_cast<ULONG_PTR>(it->data(kHandleRole).toULongLong());
+        oi.hItem = static_cast<ULONG_PTR>(it->data(handleRole).toULongLong());
         painter->save();
         MRESULT drawn = WinSendMsg(w->owner, WM_DRAWITEM, MPFROMSHORT(w->id), MPFROMP(&oi));
         painter->restore();
@@ -286,12 +286,12 @@ MRESULT itemMessage(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
         case LM_SETITEMHANDLE:
             if (!valid(index)) return MRFROMLONG(FALSE);
             m->setData(m->index(index, 0), QVariant::fromValue<qulonglong>(reinterpret_cast<ULONG_PTR>(mp2)),
-                       kHandleRole);
+                       handleRole);
             return MRFROMLONG(TRUE);
         case LM_QUERYITEMHANDLE:
             if (!valid(index)) return 0;
             return reinterpret_cast<MRESULT>(
-                static_cast<ULONG_PTR>(m->data(m->index(index, 0), kHandleRole).toULongLong()));
+                static_cast<ULONG_PTR>(m->data(m->index(index, 0), handleRole).toULongLong()));
         case LM_SELECTITEM: {
             bool select = LONGFROMMP(mp2) != 0;
             if (combo) {

@@ -91,7 +91,7 @@ bool pumpOnce(bool block) {
         QMSG m;
         if (!takeFront(&m)) return true;
         if (m.msg == WM_QUIT) return false;
-        WinDispatchMsg(kAnchorBlock, &m);
+        WinDispatchMsg(anchorBlock, &m);
         return true;
     }
     messagesSinceQt = 0;
@@ -170,11 +170,11 @@ using namespace os2pm;
 // any value, as PM's do; the calls about the anchor block or the queue
 // themselves refuse a handle that is not theirs.
 HAB WinInitialize(ULONG) {
-    return ensureApp() ? kAnchorBlock : NULLHANDLE;
+    return ensureApp() ? anchorBlock : NULLHANDLE;
 }
 
 BOOL WinTerminate(HAB hab) {
-    if (hab != kAnchorBlock) return FALSE;
+    if (hab != anchorBlock) return FALSE;
     // The QApplication lives until the process ends: Qt does not support
     // creating a second one reliably after the first is gone.
     for (HWND f : topLevelFrames())
@@ -184,16 +184,16 @@ BOOL WinTerminate(HAB hab) {
 }
 
 HMQ WinCreateMsgQueue(HAB hab, LONG) {
-    if (hab != kAnchorBlock || !ensureApp()) return NULLHANDLE;
+    if (hab != anchorBlock || !ensureApp()) return NULLHANDLE;
     Guard g(queueLock);
     queue.clear();
     queueCreated = true;
     installSignalHandlers();
-    return kMessageQueue;
+    return messageQueue;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
-    if (hmq != kMessageQueue || !queueCreated) return FALSE;
+    if (hmq != messageQueue || !queueCreated) return FALSE;
     removeSignalHandlers();
     Guard g(queueLock);
     queue.clear();

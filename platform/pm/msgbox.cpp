@@ -290,47 +290,47 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         const char* text;
         ULONG id;
     };
-    static const Std OK{"OK", MBID_OK}, CANCEL{"Cancel", MBID_CANCEL}, YES{"~Yes", MBID_YES}, NO{"~No", MBID_NO},
-        RETRY{"~Retry", MBID_RETRY}, ABORT{"~Abort", MBID_ABORT}, IGNORE{"~Ignore", MBID_IGNORE},
-        ENTER{"Enter", MBID_ENTER};
+    static const Std okButton{"OK", MBID_OK}, cancelButton{"Cancel", MBID_CANCEL}, yesButton{"~Yes", MBID_YES},
+        noButton{"~No", MBID_NO}, retryButton{"~Retry", MBID_RETRY}, abortButton{"~Abort", MBID_ABORT},
+        ignoreButton{"~Ignore", MBID_IGNORE}, enterButton{"Enter", MBID_ENTER};
     std::vector<Std> set;
     ULONG cancelId;
     switch (flStyle & boxButtonsMask) {
         case MB_OKCANCEL:
-            set = {OK, CANCEL};
+            set = {okButton, cancelButton};
             cancelId = MBID_CANCEL;
             break;
         case MB_RETRYCANCEL:
-            set = {RETRY, CANCEL};
+            set = {retryButton, cancelButton};
             cancelId = MBID_CANCEL;
             break;
         case MB_ABORTRETRYIGNORE:
-            set = {ABORT, RETRY, IGNORE};
+            set = {abortButton, retryButton, ignoreButton};
             cancelId = MBID_ABORT;
             break;
         case MB_YESNO:
-            set = {YES, NO};
+            set = {yesButton, noButton};
             cancelId = MBID_NO;
             break;
         case MB_YESNOCANCEL:
-            set = {YES, NO, CANCEL};
+            set = {yesButton, noButton, cancelButton};
             cancelId = MBID_CANCEL;
             break;
         case MB_CANCEL:
-            set = {CANCEL};
+            set = {cancelButton};
             cancelId = MBID_CANCEL;
             break;
         case MB_ENTER:
-            set = {ENTER};
+            set = {enterButton};
             cancelId = MBID_ENTER;
             break;
         case MB_ENTERCANCEL:
-            set = {ENTER, CANCEL};
+            set = {enterButton, cancelButton};
             cancelId = MBID_CANCEL;
             break;
         case MB_OK:
         default:
-            set = {OK};
+            set = {okButton};
             cancelId = MBID_OK;
             break;
     }

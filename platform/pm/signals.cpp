@@ -9,7 +9,7 @@
 // waiting for a lock, a window procedure that does not return) never reads
 // the pipe, and one that answers the close with a question does not end.
 // So the signal also wakes a watchdog thread: when the message loop has not
-// ended (WinGetMsg giving WM_QUIT) within kGraceSeconds, it ends the
+// ended (WinGetMsg giving WM_QUIT) within graceSeconds, it ends the
 // process with the signal's default action, as if there were no handler. A
 // second signal before the loop has ended does that at once.
 
@@ -27,7 +27,7 @@
 namespace os2pm {
 namespace {
 
-constexpr int kGraceSeconds = 5;
+constexpr int graceSeconds = 5;
 
 int pipeFds[2] = {-1, -1};
 int watchdogFds[2] = {-1, -1};
@@ -73,7 +73,7 @@ void watchdog(int fd) {
         if (n < 0 && errno == EINTR) continue;
         if (n != 1) break;
         unsigned ends = loopEnds.load();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kGraceSeconds);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(graceSeconds);
         while (loopEnds.load() == ends && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (loopEnds.load() == ends) endAsIfUnhandled(sig);

@@ -32,7 +32,7 @@ QString toQ(const char* s, long len) {
     out.reserve(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i) {
         auto c = static_cast<unsigned char>(s[i]);
-        out.append(c < 0x80 ? QChar(c) : QChar(os2cp437::kHigh[c - 0x80]));
+        out.append(c < 0x80 ? QChar(c) : QChar(os2cp437::highHalf[c - 0x80]));
     }
     return out;
 }

@@ -283,7 +283,7 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
 }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {
-    return (hwnd == HWND_DESKTOP || find(hwnd)) ? kAnchorBlock : NULLHANDLE;
+    return (hwnd == HWND_DESKTOP || find(hwnd)) ? anchorBlock : NULLHANDLE;
 }
 
 BOOL WinIsWindow(HAB, HWND hwnd) {

@@ -26,7 +26,7 @@
 namespace os2profile {
 
 // The application name answered from the locale.
-inline constexpr const char* kNationalApp = "PM_National";
+inline constexpr const char* nationalApp = "PM_National";
 
 // The keys and values that the current locale gives, as above.
 Keys nationalFromLocale();

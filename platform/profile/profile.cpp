@@ -53,7 +53,7 @@ std::string nameList(const std::set<std::string>& names) {
 // user profile's own "PM_National" values, so a value in the file wins.
 Keys localeValues(HINI hini, PCSZ pszApp) {
     const bool readsUserProfile = hini == HINI_USERPROFILE || hini == HINI_PROFILE;
-    if (!readsUserProfile || (pszApp != nullptr && std::strcmp(pszApp, os2profile::kNationalApp) != 0)) return Keys();
+    if (!readsUserProfile || (pszApp != nullptr && std::strcmp(pszApp, os2profile::nationalApp) != 0)) return Keys();
     return os2profile::nationalFromLocale();
 }
 
@@ -70,7 +70,7 @@ bool queryBytes(HINI hini, PCSZ pszApp, PCSZ pszKey, std::string& out, bool* isL
         for (const auto& profile : profiles)
             for (const auto& entry : *profile)
                 apps.insert(entry.first);
-        if (!fromLocale.empty()) apps.insert(os2profile::kNationalApp);
+        if (!fromLocale.empty()) apps.insert(os2profile::nationalApp);
         out = nameList(apps);
         return true;
     }

@@ -41,7 +41,7 @@ struct Snapshot {
 
 // A profile holds settings: a few kilobytes. A larger file is refused
 // without being read, whatever it holds.
-constexpr off_t kMaxProfileSize = 1 << 20;
+constexpr off_t maxProfileSize = 1 << 20;
 
 std::mutex storeMutex;  // guards the cache and serialises this process's writers
 std::map<std::string, CacheEntry> cache;
@@ -100,7 +100,7 @@ bool readAll(int fd, std::string& out) {
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n == 0) return true;
-        if (n > 0 && out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxProfileSize)) {
+        if (n > 0 && out.size() + static_cast<size_t>(n) > static_cast<size_t>(maxProfileSize)) {
             errno = EFBIG;
             return false;
         }
@@ -137,7 +137,7 @@ bool readFile(const std::string& path, Snapshot& snap, std::string* error) {
         if (error) *error = "cannot use " + path + ": not a regular file";
         return false;
     }
-    if (st.st_size > kMaxProfileSize) {
+    if (st.st_size > maxProfileSize) {
         close(fd);
         if (error) {
             *error = "cannot use " + path + ": it is " + std::to_string(st.st_size) +

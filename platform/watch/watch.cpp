@@ -39,14 +39,14 @@
 
 namespace {
 
-constexpr uint32_t kFolderEvents =
+constexpr uint32_t folderEvents =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 // A change is told once nothing more happened for this long...
-constexpr int kSettleMs = 200;
+constexpr int settleMs = 200;
 // ...and at the latest this long after the first change.
-constexpr int kLatestMs = 1000;
+constexpr int latestMs = 1000;
 // How often a watch without inotify compares the file's state.
-constexpr int kPollMs = 1000;
+constexpr int pollMs = 1000;
 
 // What a comparison of the file's state looks at.
 using FileState = std::tuple<bool, dev_t, ino_t, off_t, long, long, long, long, mode_t, uid_t>;
@@ -141,7 +141,7 @@ class Watcher {
         bool watched = fd_ >= 0;
         for (const std::string& path : paths) {
             auto [folder, name] = folderAndName(path);
-            const int wd = fd_ >= 0 ? inotify_add_watch(fd_, folder.c_str(), kFolderEvents) : -1;
+            const int wd = fd_ >= 0 ? inotify_add_watch(fd_, folder.c_str(), folderEvents) : -1;
             if (wd < 0) {
                 watched = false;
                 continue;
@@ -157,7 +157,7 @@ class Watcher {
             QObject::connect(w->poll.get(), &QTimer::timeout, [this, w] {
                 if (stateOf(w->path) != w->lastState) changed(w);
             });
-            w->poll->start(kPollMs);
+            w->poll->start(pollMs);
         } else if (watched && w->poll) {
             w->poll.reset();
         }
@@ -208,7 +208,7 @@ class Watcher {
             place(w);
         }
         const qint64 waited = w->sinceFirst.elapsed();
-        w->settle->start(static_cast<int>(std::max<qint64>(0, std::min<qint64>(kSettleMs, kLatestMs - waited))));
+        w->settle->start(static_cast<int>(std::max<qint64>(0, std::min<qint64>(settleMs, latestMs - waited))));
     }
 
     void tell(Watch* w) {

@@ -24,8 +24,8 @@ namespace os2wps {
 
 namespace {
 
-constexpr const char* kObjectIdKey = "X-OS2-ObjectId";
-const int kUsualSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr const char* objectIdKey = "X-OS2-ObjectId";
+const int usualSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 std::string hicolorFolder() {
     return os2host::dataHome() + "/icons/hicolor";
@@ -74,7 +74,7 @@ bool exists(const std::string& path) {
 bool carriesId(const std::string& path, const std::string& objectId) {
     if (objectId.empty()) return false;
     QImageReader reader(toQString(path));
-    return reader.text(kObjectIdKey) == toQString(objectId);
+    return reader.text(objectIdKey) == toQString(objectId);
 }
 
 bool recorded(const ObjectRecord* old, const std::string& path) {
@@ -86,7 +86,7 @@ bool recorded(const ObjectRecord* old, const std::string& path) {
 
 std::vector<int> themeIconSizes(int imageSize) {
     std::vector<int> sizes;
-    for (int size : kUsualSizes) {
+    for (int size : usualSizes) {
         if (size <= imageSize || sizes.empty()) sizes.push_back(size);
     }
     return sizes;
@@ -105,7 +105,7 @@ bool installThemeIcon(const std::string& image, const std::string& name, const s
     for (int size : sizes) {
         std::string path = iconPath(size, name);
         QImage icon = squareIcon(source, size);
-        if (!objectId.empty()) icon.setText(kObjectIdKey, toQString(objectId));
+        if (!objectId.empty()) icon.setText(objectIdKey, toQString(objectId));
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);

@@ -37,7 +37,7 @@ namespace os2wps {
 
 namespace {
 
-constexpr const char* DESKTOP_ID = "<WP_DESKTOP>";
+constexpr const char* desktopId = "<WP_DESKTOP>";
 
 // Where the user's menu files are merged into the desktop's application
 // menu: ${XDG_CONFIG_HOME}/menus/${XDG_MENU_PREFIX}applications-merged.
@@ -85,21 +85,21 @@ HandleEntry* entryFor(HOBJECT handle) {
 
 bool loadRecord(const std::string& id, ObjectRecord* record) {
     ULONG size = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, RECORD_APP, id.c_str(), &size) || size == 0) return false;
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, recordApp, id.c_str(), &size) || size == 0) return false;
     std::string text(size, '\0');
     ULONG length = size;
-    if (!PrfQueryProfileData(HINI_USERPROFILE, RECORD_APP, id.c_str(), text.data(), &length)) return false;
+    if (!PrfQueryProfileData(HINI_USERPROFILE, recordApp, id.c_str(), text.data(), &length)) return false;
     text.resize(std::min<ULONG>(length, size));
     return parseRecord(text, record);
 }
 
 bool saveRecord(const std::string& id, const ObjectRecord& record) {
     std::string text = recordText(record);
-    return PrfWriteProfileData(HINI_USERPROFILE, RECORD_APP, id.c_str(), text.data(), static_cast<ULONG>(text.size()));
+    return PrfWriteProfileData(HINI_USERPROFILE, recordApp, id.c_str(), text.data(), static_cast<ULONG>(text.size()));
 }
 
 void forgetRecord(const std::string& id) {
-    PrfWriteProfileString(HINI_USERPROFILE, RECORD_APP, id.c_str(), nullptr);
+    PrfWriteProfileString(HINI_USERPROFILE, recordApp, id.c_str(), nullptr);
 }
 
 bool pathExists(const std::string& path) {
@@ -152,7 +152,7 @@ bool mayWrite(const std::string& path, const std::string& objectId, const Object
 bool locationFolder(const std::string& location, std::string* folder) {
     if (location.empty()) return false;
     if (location[0] == '<') {
-        if (location == DESKTOP_ID) {
+        if (location == desktopId) {
             *folder = os2host::desktopFolder();
             return os2host::makeFolders(*folder);
         }
@@ -168,9 +168,9 @@ bool locationFolder(const std::string& location, std::string* folder) {
 // The id of the folder object whose folder is hostFolder, or an empty text.
 std::string folderObjectAt(const std::string& hostFolder) {
     ULONG size = 0;
-    if (!PrfQueryProfileSize(HINI_USERPROFILE, RECORD_APP, nullptr, &size) || size == 0) return {};
+    if (!PrfQueryProfileSize(HINI_USERPROFILE, recordApp, nullptr, &size) || size == 0) return {};
     std::string keys(size, '\0');
-    if (!PrfQueryProfileData(HINI_USERPROFILE, RECORD_APP, nullptr, keys.data(), &size)) return {};
+    if (!PrfQueryProfileData(HINI_USERPROFILE, recordApp, nullptr, keys.data(), &size)) return {};
     for (std::size_t at = 0; at < keys.size() && keys[at] != '\0';) {
         std::string id = keys.c_str() + at;
         at += id.size() + 1;
@@ -385,7 +385,7 @@ HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, P
     std::string location = pszLocation ? pszLocation : "";
     SetupPairs setup = parseSetup(setupText);
     std::string objectId = setupValue(setup, "OBJECTID");
-    if (objectId == DESKTOP_ID) return 0;
+    if (objectId == desktopId) return 0;
 
     ObjectRecord old;
     bool haveOld = !objectId.empty() && loadRecord(objectId, &old);
@@ -472,7 +472,7 @@ BOOL WinQueryObjectPath(HOBJECT hobject, PSZ pszPathName, ULONG ulSize) {
     HandleEntry* entry = entryFor(hobject);
     if (!entry || !pszPathName) return FALSE;
     std::string hostPath;
-    if (entry->id == DESKTOP_ID) {
+    if (entry->id == desktopId) {
         hostPath = os2host::desktopFolder();
     } else if (entry->id.empty()) {
         hostPath = entry->record.path;
@@ -490,7 +490,7 @@ BOOL WinQueryObjectPath(HOBJECT hobject, PSZ pszPathName, ULONG ulSize) {
 HOBJECT WinQueryObject(PCSZ pszObjectID) {
     if (!pszObjectID || pszObjectID[0] != '<') return 0;
     std::string id = pszObjectID;
-    if (id == DESKTOP_ID) return handleForId(id);
+    if (id == desktopId) return handleForId(id);
     ObjectRecord record;
     if (!loadRecord(id, &record)) return 0;
     if (!anyMadeExists(record)) {
@@ -502,7 +502,7 @@ HOBJECT WinQueryObject(PCSZ pszObjectID) {
 
 BOOL WinDestroyObject(HOBJECT hobject) {
     HandleEntry* entry = entryFor(hobject);
-    if (!entry || entry->id == DESKTOP_ID) return FALSE;
+    if (!entry || entry->id == desktopId) return FALSE;
     if (entry->id.empty()) {
         if (entry->record.made.empty()) return FALSE;
         bool gone = removeMade(&entry->record);

@@ -151,7 +151,7 @@ bool installThemeIcon(const std::string& image, const std::string& name, const s
 void refreshIcons();
 
 // The profile application that maps object ids to records.
-inline constexpr const char* RECORD_APP = "PM_Workplace:Location";
+inline constexpr const char* recordApp = "PM_Workplace:Location";
 
 std::string recordText(const ObjectRecord& record);
 bool parseRecord(const std::string& text, ObjectRecord* record);

@@ -163,7 +163,7 @@ void expectEndsWithoutDisplay(const std::string& program, const std::string& nam
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
-        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", kQtPlatformVariable};
+        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", qtPlatformVariable};
         argv.insert(argv.end(), c.variables.begin(), c.variables.end());
         argv.insert(argv.end(), {"timeout", "60", program, "people.ov"});
         const RunResult r = runProgram(argv);

@@ -20,8 +20,7 @@ namespace {
 // Where temporary homes are made: inside the test program's own folder (set
 // by the shared main), else in TMPDIR or /tmp.
 std::string tempParent() {
-    if (const char* program = std::getenv(kProgramRootVariable); program != nullptr && program[0] == '/')
-        return program;
+    if (const char* program = std::getenv(programRootVariable); program != nullptr && program[0] == '/') return program;
     if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && tmp[0] == '/') return tmp;
     return "/tmp";
 }

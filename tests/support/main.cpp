@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
     std::unique_ptr<ovtest::TempHome> programHome;
-    if (const char* parent = std::getenv(ovtest::kProgramRootVariable); parent != nullptr && parent[0] == '/') {
+    if (const char* parent = std::getenv(ovtest::programRootVariable); parent != nullptr && parent[0] == '/') {
         const std::string root = parent;
         setenv("HOME", (root + "/home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
@@ -25,14 +25,14 @@ int main(int argc, char** argv) {
         std::string name = argc > 0 ? argv[0] : "test";
         name = name.substr(name.rfind('/') + 1);
         programHome = std::make_unique<ovtest::TempHome>(name);
-        setenv(ovtest::kProgramRootVariable, programHome->root().c_str(), 1);
+        setenv(ovtest::programRootVariable, programHome->root().c_str(), 1);
     }
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int result = RUN_ALL_TESTS();
     if (programHome) {
         programHome.reset();
-        unsetenv(ovtest::kProgramRootVariable);
+        unsetenv(ovtest::programRootVariable);
     }
     return result;
 }

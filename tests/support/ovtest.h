@@ -24,7 +24,7 @@ namespace ovtest {
 
 // The variable through which the shared main hands the test program's own
 // folder to the homes made in it, and to its death tests' children.
-inline constexpr const char* kProgramRootVariable = "OVTEST_PROGRAM_ROOT";
+inline constexpr const char* programRootVariable = "OVTEST_PROGRAM_ROOT";
 
 // Temporary homes ----------------------------------------------------------
 
@@ -121,10 +121,10 @@ void expectValidDesktopEntry(const std::string& path);
 // a display. A program that a test starts headless gets it in its
 // environment (RunOptions::setEnv, headlessPlatform()); in-process windows
 // are started with it by ovtest::startWindowSystem (ovtest_pm.h).
-inline constexpr const char* kQtPlatformVariable = "QT_QPA_PLATFORM";
-inline constexpr const char* kHeadlessQtPlatform = "offscreen";
+inline constexpr const char* qtPlatformVariable = "QT_QPA_PLATFORM";
+inline constexpr const char* headlessQtPlatform = "offscreen";
 inline std::pair<std::string, std::string> headlessPlatform() {
-    return {kQtPlatformVariable, kHeadlessQtPlatform};
+    return {qtPlatformVariable, headlessQtPlatform};
 }
 
 struct RunOptions {

@@ -19,9 +19,9 @@ HAB startWindowSystem(Screen screen) {
     // On a display: no platform asked for, so the layer chooses as it does
     // for a program started on the desktop.
     if (screen == Screen::Headless)
-        setenv(kQtPlatformVariable, kHeadlessQtPlatform, 1);
+        setenv(qtPlatformVariable, headlessQtPlatform, 1);
     else
-        unsetenv(kQtPlatformVariable);
+        unsetenv(qtPlatformVariable);
     hab = WinInitialize(0);
     EXPECT_NE(hab, NULLHANDLE) << "the window system did not start";
     return hab;

@@ -84,7 +84,7 @@ std::string tail(const std::string& path) {
 XDisplay::XDisplay() {
     // The logs in the test program's own folder, which its main removes,
     // also when the display lives to the end of the process.
-    const char* root = std::getenv(kProgramRootVariable);
+    const char* root = std::getenv(programRootVariable);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(root && *root ? root : tmp && *tmp ? tmp : "/tmp") + "/x-display-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -26,7 +26,7 @@ extern char** environ;
 namespace os2cmd {
 namespace {
 
-constexpr int kMaxScriptDepth = 16;
+constexpr int maxScriptDepth = 16;
 
 bool echoOn = true;
 int scriptDepth = 0;
@@ -305,8 +305,8 @@ APIRET makeDir(PCSZ name) {
     return DosCreateDir(name, nullptr);
 }
 
-const Actions kRealActions = {spawnProgram, DosDelete, DosDeleteDir, makeDir};
-Actions actions = kRealActions;
+const Actions realActionSet = {spawnProgram, DosDelete, DosDeleteDir, makeDir};
+Actions actions = realActionSet;
 
 int programCommand(const std::string& line) {
     auto words = os2SplitArguments(line.c_str());
@@ -443,7 +443,7 @@ bool readScriptLine(const std::string& host, long* offset, std::string* line, bo
 }
 
 int runScript(const std::string& name) {
-    if (scriptDepth >= kMaxScriptDepth) {
+    if (scriptDepth >= maxScriptDepth) {
         complain(sysCode(1041) + "Command scripts are nested too deeply at " + name + ".");
         return 1;
     }
@@ -479,7 +479,7 @@ int runScript(const std::string& name) {
 }  // namespace
 
 Actions realActions() {
-    return kRealActions;
+    return realActionSet;
 }
 
 void reset(const Actions& given) {

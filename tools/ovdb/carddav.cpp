@@ -35,9 +35,9 @@ namespace ovdb {
 namespace {
 
 // Cards fetched in one addressbook-multiget, at most.
-const size_t MULTIGET_BATCH = 250;
+const size_t multigetBatch = 250;
 // Rounds of a sync-collection that the server cuts short (507), at most.
-const int SYNC_ROUNDS = 100;
+const int syncRounds = 100;
 
 std::string programFile() {
     char buffer[PATH_MAX];
@@ -107,22 +107,22 @@ std::string xmlText(const std::string& text) {
     return out;
 }
 
-const char XML_HEAD[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+const char xmlHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
 std::string propfind(const char* props) {
-    return std::string(XML_HEAD) +
+    return std::string(xmlHead) +
            "<d:propfind xmlns:d=\"DAV:\" xmlns:card=\"urn:ietf:params:xml:ns:carddav\" "
            "xmlns:cs=\"http://calendarserver.org/ns/\"><d:prop>" +
            props + "</d:prop></d:propfind>";
 }
 
 std::string syncCollectionBody(const std::string& token) {
-    return std::string(XML_HEAD) + "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>" + xmlText(token) +
+    return std::string(xmlHead) + "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>" + xmlText(token) +
            "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>";
 }
 
 std::string multigetBody(const std::vector<std::string>& hrefs) {
-    std::string body = std::string(XML_HEAD) +
+    std::string body = std::string(xmlHead) +
                        "<card:addressbook-multiget xmlns:d=\"DAV:\" xmlns:card=\"urn:ietf:params:xml:ns:carddav\">"
                        "<d:prop><d:getetag/><card:address-data/></d:prop>";
     for (const std::string& href : hrefs)
@@ -454,7 +454,7 @@ class CardDavClient {
     // *token becomes the new one.
     SyncAnswer syncCollection(const std::string& book, std::string* token, std::map<std::string, std::string>* etags,
                               std::string* error) {
-        for (int round = 0; round < SYNC_ROUNDS; ++round) {
+        for (int round = 0; round < syncRounds; ++round) {
             dav::Response response;
             if (!send("REPORT", book, "0", syncCollectionBody(*token), &response, error)) return SyncAnswer::Failed;
             if (response.status != 207) {
@@ -506,7 +506,7 @@ class CardDavClient {
             if (!cutShort) return SyncAnswer::Done;
         }
         *error =
-            shown(book) + ": the server cut its sync-collection answer short " + std::to_string(SYNC_ROUNDS) + " times";
+            shown(book) + ": the server cut its sync-collection answer short " + std::to_string(syncRounds) + " times";
         return SyncAnswer::Failed;
     }
 
@@ -537,7 +537,7 @@ class CardDavClient {
     // left out.
     bool fetchCards(const std::string& book, const std::vector<std::string>& urls, SourceListing* now,
                     std::string* error) {
-        size_t batch = MULTIGET_BATCH;
+        size_t batch = multigetBatch;
         for (size_t first = 0; first < urls.size();) {
             const size_t count = std::min(batch, urls.size() - first);
             std::vector<std::string> hrefs;

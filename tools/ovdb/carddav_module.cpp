@@ -23,12 +23,12 @@
 namespace ovdb::dav {
 namespace {
 
-const char DAV_NS[] = "DAV:";
-const char CARDDAV_NS[] = "urn:ietf:params:xml:ns:carddav";
-const char CALENDARSERVER_NS[] = "http://calendarserver.org/ns/";
+const char davNs[] = "DAV:";
+const char carddavNs[] = "urn:ietf:params:xml:ns:carddav";
+const char calendarserverNs[] = "http://calendarserver.org/ns/";
 
 // A whole request may take this many times the time-out.
-const long WHOLE_REQUEST = 10;
+const long wholeRequest = 10;
 
 // Overwrites a secret before its memory goes back.
 void wipe(std::string& secret) {
@@ -107,7 +107,7 @@ class CurlSession : public Session {
         curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings_.timeoutSeconds);
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, settings_.timeoutSeconds);
-        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, WHOLE_REQUEST * settings_.timeoutSeconds);
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, wholeRequest * settings_.timeoutSeconds);
         curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxResponseBytes));
         // Certificates are checked against the system's store (libcurl's
         // default); a certificate of the user's own comes on top of it.
@@ -195,8 +195,8 @@ class CurlSession : public Session {
             case CURLE_OPERATION_TIMEDOUT: {
                 double seconds = 0;
                 curl_easy_getinfo(curl_, CURLINFO_TOTAL_TIME, &seconds);
-                if (seconds >= static_cast<double>(WHOLE_REQUEST * settings_.timeoutSeconds))
-                    return "no whole answer within " + std::to_string(WHOLE_REQUEST * settings_.timeoutSeconds) +
+                if (seconds >= static_cast<double>(wholeRequest * settings_.timeoutSeconds))
+                    return "no whole answer within " + std::to_string(wholeRequest * settings_.timeoutSeconds) +
                            " seconds (" + detail + ")";
                 return "no answer within " + std::to_string(settings_.timeoutSeconds) + " seconds (" + detail + ")";
             }
@@ -290,27 +290,27 @@ long statusCode(const std::string& line) {
 
 // The text of the first DAV:href inside node.
 std::string hrefIn(const xmlNode* node) {
-    return node == nullptr ? std::string() : trimmed(text(child(node, DAV_NS, "href")));
+    return node == nullptr ? std::string() : trimmed(text(child(node, davNs, "href")));
 }
 
 void readProperties(const xmlNode* prop, Resource* r) {
     for (const xmlNode* p = prop->children; p != nullptr; p = p->next) {
-        if (isElement(p, DAV_NS, "resourcetype")) {
-            r->collection = child(p, DAV_NS, "collection") != nullptr;
-            r->addressBook = child(p, CARDDAV_NS, "addressbook") != nullptr;
-        } else if (isElement(p, DAV_NS, "getetag")) {
+        if (isElement(p, davNs, "resourcetype")) {
+            r->collection = child(p, davNs, "collection") != nullptr;
+            r->addressBook = child(p, carddavNs, "addressbook") != nullptr;
+        } else if (isElement(p, davNs, "getetag")) {
             r->etag = trimmed(text(p));
-        } else if (isElement(p, CALENDARSERVER_NS, "getctag")) {
+        } else if (isElement(p, calendarserverNs, "getctag")) {
             r->ctag = trimmed(text(p));
-        } else if (isElement(p, DAV_NS, "sync-token")) {
+        } else if (isElement(p, davNs, "sync-token")) {
             r->syncToken = trimmed(text(p));
-        } else if (isElement(p, DAV_NS, "displayname")) {
+        } else if (isElement(p, davNs, "displayname")) {
             r->displayName = trimmed(text(p));
-        } else if (isElement(p, DAV_NS, "current-user-principal")) {
+        } else if (isElement(p, davNs, "current-user-principal")) {
             r->principal = hrefIn(p);
-        } else if (isElement(p, CARDDAV_NS, "addressbook-home-set")) {
+        } else if (isElement(p, carddavNs, "addressbook-home-set")) {
             r->home = hrefIn(p);
-        } else if (isElement(p, CARDDAV_NS, "address-data")) {
+        } else if (isElement(p, carddavNs, "address-data")) {
             r->hasAddressData = true;
             r->addressData = text(p);
         }
@@ -345,23 +345,23 @@ bool parseMultistatus(const std::string& body, Multistatus* out, std::string* er
     Document document;
     if (!parseDocument(body, &document, error)) return false;
     const xmlNode* root = xmlDocGetRootElement(document.doc);
-    if (!isElement(root, DAV_NS, "multistatus")) {
+    if (!isElement(root, davNs, "multistatus")) {
         *error = "the answer is not a WebDAV multistatus";
         return false;
     }
     for (const xmlNode* node = root->children; node != nullptr; node = node->next) {
-        if (isElement(node, DAV_NS, "sync-token")) {
+        if (isElement(node, davNs, "sync-token")) {
             out->syncToken = trimmed(text(node));
             continue;
         }
-        if (!isElement(node, DAV_NS, "response")) continue;
+        if (!isElement(node, davNs, "response")) continue;
         Resource r;
         r.href = hrefIn(node);
-        if (const xmlNode* status = child(node, DAV_NS, "status")) r.status = statusCode(trimmed(text(status)));
+        if (const xmlNode* status = child(node, davNs, "status")) r.status = statusCode(trimmed(text(status)));
         for (const xmlNode* ps = node->children; ps != nullptr; ps = ps->next) {
-            if (!isElement(ps, DAV_NS, "propstat")) continue;
-            const xmlNode* prop = child(ps, DAV_NS, "prop");
-            if (prop != nullptr && statusCode(trimmed(text(child(ps, DAV_NS, "status")))) == 200)
+            if (!isElement(ps, davNs, "propstat")) continue;
+            const xmlNode* prop = child(ps, davNs, "prop");
+            if (prop != nullptr && statusCode(trimmed(text(child(ps, davNs, "status")))) == 200)
                 readProperties(prop, &r);
         }
         out->resources.push_back(std::move(r));
@@ -375,7 +375,7 @@ std::vector<std::string> errorConditions(const std::string& body) {
     std::string ignored;
     if (body.empty() || !parseDocument(body, &document, &ignored)) return names;
     const xmlNode* root = xmlDocGetRootElement(document.doc);
-    if (!isElement(root, DAV_NS, "error")) return names;
+    if (!isElement(root, davNs, "error")) return names;
     for (const xmlNode* c = root->children; c != nullptr; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
         const std::string ns = c->ns != nullptr ? reinterpret_cast<const char*>(c->ns->href) : "";

@@ -17,11 +17,11 @@
 namespace ovdb {
 namespace {
 
-const size_t BUFFER_SIZE = 64 * 1024;
+const size_t bufferSize = 64 * 1024;
 
 // Windows-1252: the code points of the bytes 0x80 to 0x9F; 0 where the
 // code page has none. Every other byte is its Latin-1 code point.
-const char16_t WINDOWS_1252[32] = {
+const char16_t windows1252[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
@@ -36,7 +36,7 @@ std::string upper(const std::string& text) {
 
 }  // namespace
 
-ByteSource::ByteSource(int fd) : fd_(fd), buffer_(new char[BUFFER_SIZE]) {
+ByteSource::ByteSource(int fd) : fd_(fd), buffer_(new char[bufferSize]) {
     data_ = buffer_.get();
 }
 
@@ -78,7 +78,7 @@ bool ByteSource::more() {
     }
     char* out = buffer_.get();
     if (encoding_ == Encoding::Bytes) {
-        const size_t n = readInput(out + end_, BUFFER_SIZE - end_);
+        const size_t n = readInput(out + end_, bufferSize - end_);
         end_ += n;
         return n > 0;
     }
@@ -90,12 +90,12 @@ bool ByteSource::more() {
             raw_.erase(0, rawPos_);
             rawPos_ = 0;
             const size_t had = raw_.size();
-            raw_.resize(had + BUFFER_SIZE / 2);
-            raw_.resize(had + readInput(&raw_[had], BUFFER_SIZE / 2));
+            raw_.resize(had + bufferSize / 2);
+            raw_.resize(had + readInput(&raw_[had], bufferSize / 2));
             continue;
         }
         const size_t left = raw_.size() - rawPos_;
-        if (left == 0 || BUFFER_SIZE - end_ < 4) break;
+        if (left == 0 || bufferSize - end_ < 4) break;
         const auto* p = reinterpret_cast<const unsigned char*>(raw_.data() + rawPos_);
         auto unit = [&](size_t i) -> char32_t { return little ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1]; };
         char32_t code = 0xFFFD;  // for a lone surrogate and an odd last byte
@@ -121,7 +121,7 @@ bool ByteSource::more() {
 std::string ByteSource::peekText(size_t n) {
     // What is left of the buffer moves to its start and is topped up, so the
     // first bytes of a pipe that arrive in pieces are seen together.
-    while (end_ - pos_ < n && n <= BUFFER_SIZE && more()) {
+    while (end_ - pos_ < n && n <= bufferSize && more()) {
     }
     return std::string(data_ + pos_, std::min(n, end_ - pos_));
 }
@@ -133,7 +133,7 @@ void ByteSource::startUtf16(Encoding encoding, size_t markSize) {
         memory_ = data_ + pos_ + markSize;
         memoryLeft_ = end_ - pos_ - markSize;
         inputEnded_ = memoryLeft_ == 0;
-        buffer_.reset(new char[BUFFER_SIZE]);
+        buffer_.reset(new char[bufferSize]);
     } else {
         raw_.assign(data_ + pos_ + markSize, end_ - pos_ - markSize);
     }
@@ -192,7 +192,7 @@ bool toUtf8(const std::string& text, const std::string& charset, std::string* ut
     for (unsigned char c : text) {
         char32_t code = c;
         if (windows && c >= 0x80 && c <= 0x9F) {
-            code = WINDOWS_1252[c - 0x80];
+            code = windows1252[c - 0x80];
             if (code == 0) return false;
         }
         os2cp437::appendUtf8(out, code);

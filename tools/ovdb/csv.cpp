@@ -54,13 +54,13 @@ namespace {
 
 // A field of the header row is at most this long; it has at most this many
 // columns.
-const size_t HEADER_FIELD_LIMIT = 256;
-const size_t COLUMN_LIMIT = 4096;
+const size_t headerFieldLimit = 256;
+const size_t columnLimit = 4096;
 // A field that the reader keeps is at most this long.
-const size_t FIELD_LIMIT = 4096;
+const size_t fieldLimit = 4096;
 // While the order of day and month is open, the rows wait in memory, up to
 // this many bytes; past it, the locale's order decides.
-const size_t WAITING_LIMIT = 8 << 20;
+const size_t waitingLimit = 8 << 20;
 
 // A column name reduced for comparing: lower case, without blanks, hyphens
 // and underscores.
@@ -419,7 +419,7 @@ class RowQueue {
         waitingBytes_ += sizeof(Contact) + contact.name.size() + contact.problem.size() + sizeof(FieldDate);
         rows_.push_back({std::move(contact), std::move(date)});
         // Once this row decides the order (or too much waits), the rows go on.
-        return (order_ == DateOrder::Open && waitingBytes_ < WAITING_LIMIT) || finish();
+        return (order_ == DateOrder::Open && waitingBytes_ < waitingLimit) || finish();
     }
 
     // Hands on the rows that wait; false when the sink stops the reading.
@@ -493,15 +493,15 @@ bool readCsv(ByteSource& in, const ContactSink& sink, std::string* error, ReadNo
     std::string field;
     std::vector<std::string> shownColumns;  // the first few, for the error
     for (FieldEnd end = FieldEnd::Separator; end == FieldEnd::Separator;) {
-        end = reader.readField(&field, true, HEADER_FIELD_LIMIT);
+        end = reader.readField(&field, true, headerFieldLimit);
         if (reader.sawNul()) {
             *error = "line " + std::to_string(reader.line() + linesTaken) + ": a NUL byte: this is no contacts file";
             return false;
         }
-        const char* why = !reader.problem().empty()                   ? reader.problem().c_str()
-                          : reader.unterminated()                     ? "a quoted field never ends"
-                          : ++count > static_cast<long>(COLUMN_LIMIT) ? "it has more than 4096 columns"
-                                                                      : nullptr;
+        const char* why = !reader.problem().empty()                  ? reader.problem().c_str()
+                          : reader.unterminated()                    ? "a quoted field never ends"
+                          : ++count > static_cast<long>(columnLimit) ? "it has more than 4096 columns"
+                                                                     : nullptr;
         if (why != nullptr) {
             *error = notContacts + "(" + why + ")";
             return false;
@@ -560,7 +560,7 @@ bool readCsv(ByteSource& in, const ContactSink& sink, std::string* error, ReadNo
         bool textPastHeader = false;
         for (FieldEnd end = FieldEnd::Separator; end == FieldEnd::Separator;) {
             const bool wanted = columns.wanted(fields);
-            end = reader.readField(&field, wanted, FIELD_LIMIT);
+            end = reader.readField(&field, wanted, fieldLimit);
             if (wanted) kept[static_cast<size_t>(fields)] = field;
             if (fields >= count && reader.fieldHadText()) textPastHeader = true;
             ++fields;

@@ -244,7 +244,7 @@ int runList(int argc, char** argv) {
     if (!ovdb::listDatabase(path, tsv, &out, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     if (out.empty() && !tsv) out = "No one in the database has a recorded birthday.\n";
     if (!writeOut(out)) return failure(std::string("cannot write the list: ") + std::strerror(errno));
-    return EXIT_DONE;
+    return exitDone;
 }
 
 int runCreate(int argc, char** argv) {
@@ -255,14 +255,14 @@ int runCreate(int argc, char** argv) {
     const std::string& path = args.positional[0];
     std::string error;
     if (!ovdb::createDatabase(path, &error)) return failure(ovdb::escapeText(path) + ": " + error);
-    return EXIT_DONE;
+    return exitDone;
 }
 
 int runAdd(int argc, char** argv) {
     const Arguments args = parseArguments(argc, argv, 2, {{"--notify", false}, {"--no-year", true}});
     if (args.help) {
         std::printf(addUsageText, dateHelp);
-        return EXIT_DONE;
+        return exitDone;
     }
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "add ");
     const bool noYear = args.has("--no-year");
@@ -373,7 +373,7 @@ int runImport(int argc, char** argv) {
     out += std::to_string(report.added) + " added, " + std::to_string(report.skipped) + " skipped.\n";
     changed(path, result);
     if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));
-    return EXIT_DONE;
+    return exitDone;
 }
 
 int runExport(int argc, char** argv) {
@@ -388,7 +388,7 @@ int runExport(int argc, char** argv) {
     for (const std::string& line : skipped)
         out += line + "\n";
     if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));
-    return EXIT_DONE;
+    return exitDone;
 }
 
 int runAutostart(int argc, char** argv) {
@@ -406,7 +406,7 @@ int runAutostart(int argc, char** argv) {
         std::printf(removed ? "The notifier no longer starts at login (removed %s).\n"
                             : "The notifier was not started at login (there is no %s).\n",
                     ovdb::escapeText(ovdb::autostartEntryPath()).c_str());
-        return EXIT_DONE;
+        return exitDone;
     }
     std::string entry;
     if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), args.has("--force"), &entry,
@@ -414,7 +414,7 @@ int runAutostart(int argc, char** argv) {
         return failure(error);
     std::printf("The notifier starts on %s when you log in (%s).\n", ovdb::escapeText(args.positional[0]).c_str(),
                 ovdb::escapeText(entry).c_str());
-    return EXIT_DONE;
+    return exitDone;
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ enum class DateForm {
 // (libical writes no day after 3000-12-31, and an event ends on the day
 // after it starts). Databases from elsewhere may hold later years; their
 // calendar gives them as unknown.
-inline constexpr LONG FIRST_BIRTH_YEAR = -4713;
-inline constexpr LONG LAST_BIRTH_YEAR = 2999;
+inline constexpr LONG firstBirthYear = -4713;
+inline constexpr LONG lastBirthYear = 2999;
 
 // Parses and checks a date. The date must exist in the calendar the
 // notifier uses (Julian up to 2 September 1752, Gregorian from 14 September

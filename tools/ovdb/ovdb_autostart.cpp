@@ -7,7 +7,7 @@
 // file through it, else its OS/2 name (such as C:\birthdays.ov); the entry
 // quotes it whole, whatever it holds, so the desktop passes it on intact.
 //
-// The entry carries ovdb's mark (OWN_MARK). An entry of that name that is
+// The entry carries ovdb's mark (ownMark). An entry of that name that is
 // not ovdb's (written by hand, or by another program) is neither replaced
 // nor removed unless the user says --force; entries that ovdb wrote before
 // it set the mark are recognised by their lines, which are all its own.
@@ -32,11 +32,11 @@
 namespace ovdb {
 namespace {
 
-const char NOTIFIER_NAME[] = "OVNotify";
-const char OWN_MARK[] = "X-Orvendel-Written-By=ovdb";
-const char COMMENT[] = "Comment=Shows the upcoming birthdays of an address-book database and reminds you of them";
+const char notifierName[] = "OVNotify";
+const char ownMark[] = "X-Orvendel-Written-By=ovdb";
+const char comment[] = "Comment=Shows the upcoming birthdays of an address-book database and reminds you of them";
 // An autostart entry is a few hundred bytes; more is not ovdb's.
-const size_t MAX_ENTRY_SIZE = 64 * 1024;
+const size_t maxEntrySize = 64 * 1024;
 
 // Whether the entry at path is one that ovdb wrote: a regular file with
 // ovdb's mark, or with nothing but the lines ovdb wrote before it set one.
@@ -44,10 +44,10 @@ const size_t MAX_ENTRY_SIZE = 64 * 1024;
 bool isOwnEntry(const std::string& path) {
     std::FILE* file = os2host::openFile(path, "r");
     if (file == nullptr) return false;
-    std::string text(MAX_ENTRY_SIZE + 1, '\0');
+    std::string text(maxEntrySize + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));
     std::fclose(file);
-    if (text.size() > MAX_ENTRY_SIZE) return false;
+    if (text.size() > maxEntrySize) return false;
     bool marked = false, named = false, described = false, onlyOwnLines = true;
     size_t start = 0;
     while (start < text.size()) {
@@ -55,11 +55,11 @@ bool isOwnEntry(const std::string& path) {
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        marked = marked || line == OWN_MARK;
+        marked = marked || line == ownMark;
         named = named || line == "Name=OVNotify";
-        described = described || line == COMMENT;
+        described = described || line == comment;
         onlyOwnLines = onlyOwnLines && (line == "[Desktop Entry]" || line == "Type=Application" ||
-                                        line == "Version=1.0" || line == "Name=OVNotify" || line == COMMENT ||
+                                        line == "Version=1.0" || line == "Name=OVNotify" || line == comment ||
                                         line == "Terminal=false" || line.rfind("Exec=", 0) == 0 ||
                                         line.rfind("Icon=", 0) == 0 || line.rfind("StartupWMClass=", 0) == 0);
     }
@@ -90,15 +90,15 @@ bool isUtf8(const std::string& text) {
 }  // namespace
 
 std::string autostartEntryPath() {
-    return os2host::configHome() + "/autostart/" + NOTIFIER_NAME + ".desktop";
+    return os2host::configHome() + "/autostart/" + notifierName + ".desktop";
 }
 
 std::string notifierBesideThisProgram() {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return NOTIFIER_NAME;
+    if (n <= 0) return notifierName;
     self[n] = '\0';
-    return std::filesystem::path(self).parent_path() / NOTIFIER_NAME;
+    return std::filesystem::path(self).parent_path() / notifierName;
 }
 
 bool writeAutostart(const std::string& database, const std::string& notifier, bool force, std::string* entryPath,
@@ -138,14 +138,14 @@ bool writeAutostart(const std::string& database, const std::string& notifier, bo
         "Type=Application\n"
         "Version=1.0\n"
         "Name=OVNotify\n" +
-        std::string(COMMENT) + "\n";
+        std::string(comment) + "\n";
     text += "Exec=" + os2DesktopExec({notifier, argument}) + "\n";
     const std::string icon = std::filesystem::path(notifier).parent_path() / "OVNotify.png";
     if (::access(icon.c_str(), R_OK) == 0 && isUtf8(icon)) text += "Icon=" + os2DesktopValue(icon) + "\n";
     text += "Terminal=false\n";
     // The notifier's windows carry its application id: the entry's window class.
     text += "StartupWMClass=" + os2ApplicationId(notifier) + "\n";
-    text += std::string(OWN_MARK) + "\n";
+    text += std::string(ownMark) + "\n";
 
     *entryPath = autostartEntryPath();
     if (!mayReplace(*entryPath, force, "--force replaces it", error)) return false;

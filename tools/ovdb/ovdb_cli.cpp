@@ -15,17 +15,17 @@ bool looksLikeOption(const std::string& arg) {
 
 int usageError(const std::string& message, const char* command) {
     std::fprintf(stderr, "ovdb: %s\nTry 'ovdb %s--help'.\n", message.c_str(), command);
-    return EXIT_USAGE;
+    return exitUsage;
 }
 
 int failure(const std::string& message) {
     std::fprintf(stderr, "ovdb: %s\n", message.c_str());
-    return EXIT_FAILED;
+    return exitFailed;
 }
 
 int help(const char* text) {
     std::fputs(text, stdout);
-    return EXIT_DONE;
+    return exitDone;
 }
 
 Arguments parseArguments(int argc, char** argv, int first, const std::map<std::string, bool>& known) {
@@ -68,7 +68,7 @@ int changed(const std::string& path, const ChangeResult& result) {
                      "others keep the old file\n",
                      escapeText(path).c_str(), static_cast<unsigned long>(result.links));
     }
-    return EXIT_DONE;
+    return exitDone;
 }
 
 bool writeOut(const std::string& text) {

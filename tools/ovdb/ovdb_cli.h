@@ -11,18 +11,18 @@
 namespace ovdb::cli {
 
 // Exit statuses.
-const int EXIT_DONE = 0;
-const int EXIT_FAILED = 1;
-const int EXIT_USAGE = 2;
+const int exitDone = 0;
+const int exitFailed = 1;
+const int exitUsage = 2;
 
-// "ovdb: MESSAGE" and how to get help, on standard error: EXIT_USAGE.
+// "ovdb: MESSAGE" and how to get help, on standard error: exitUsage.
 // command is the command and a blank ("list "), or empty.
 int usageError(const std::string& message, const char* command);
 
-// "ovdb: MESSAGE" on standard error: EXIT_FAILED.
+// "ovdb: MESSAGE" on standard error: exitFailed.
 int failure(const std::string& message);
 
-// The text on standard output: EXIT_DONE.
+// The text on standard output: exitDone.
 int help(const char* text);
 
 // The arguments of a command: its positional arguments and the options it

@@ -58,7 +58,7 @@ bool parseDate(const std::string& text, ParsedDate* date, std::string* error, Da
         *error = "date '" + escapeText(text) + "' does not exist: there is no year 0 (1 BC is year -1)";
         return false;
     }
-    if (withYear && (year < FIRST_BIRTH_YEAR || year > LAST_BIRTH_YEAR)) {
+    if (withYear && (year < firstBirthYear || year > lastBirthYear)) {
         *error = "date '" + escapeText(text) + "' is out of range: years go from -4713 to 2999";
         return false;
     }

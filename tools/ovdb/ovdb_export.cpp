@@ -6,11 +6,11 @@
 // - SUMMARY is the name as the notifier shows it: UTF-8 as it is, any other
 //   bytes read as code page 437; a control character or a bidirectional
 //   control (which would turn the text after it around) becomes U+FFFD. A
-//   name of blanks (or none) is written "(no name)" (NO_NAME below).
+//   name of blanks (or none) is written "(no name)" (noName below).
 // - DTSTART is the date of birth when its year is known and lies in the
 //   Gregorian calendar as libical writes it (1753 to 2999: its last day is
 //   3000-12-31, and an event ends on the day after it starts); otherwise the
-//   birthday in the year 1900 (UNKNOWN_YEAR_START below): a birth year that
+//   birthday in the year 1900 (unknownYearStart below): a birth year that
 //   is unknown, before the calendar reform, before AD 1 or after 2999 (from
 //   a database written elsewhere) has no date of its own in iCalendar.
 // - RRULE:FREQ=YEARLY repeats it on the same day. Someone born on 29
@@ -126,18 +126,18 @@ const Libical* libical(std::string* error) {
 }
 
 // The year in which an event starts when the birth year gives no date.
-const int UNKNOWN_YEAR_START = 1900;
+const int unknownYearStart = 1900;
 // The first Gregorian year here: earlier dates of birth have no date of
 // their own in iCalendar's Gregorian calendar.
-const int FIRST_GREGORIAN_YEAR = 1753;
+const int firstGregorianYear = 1753;
 // The summary of someone whose name is blanks, or nothing: a calendar
 // takes no summary without a letter.
-const char NO_NAME[] = "(no name)";
+const char noName[] = "(no name)";
 // How many years after the export the 1 March event of someone born on
 // 29 February lists its leap years as exceptions: a lifetime. (Programs
 // that expand rules only so far, such as khal to 2037, warn of the
 // exceptions past that when they import the calendar.)
-const int LEAP_YEARS_AHEAD = 100;
+const int leapYearsAhead = 100;
 
 // The name as the notifier's window shows it, as UTF-8 without control
 // characters or bidirectional controls.
@@ -153,7 +153,7 @@ std::string shownName(const BirthdayEntry& entry) {
         if (utf8) {
             length = os2cp437::utf8Sequence(p + i, bytes.size() - i, &code);
         } else {
-            code = p[i] < 0x80 ? p[i] : os2cp437::kHigh[p[i] - 0x80];
+            code = p[i] < 0x80 ? p[i] : os2cp437::highHalf[p[i] - 0x80];
         }
         if (code < 0x20 || os2cp437::isDisplayControl(code)) code = 0xFFFD;
         os2cp437::appendUtf8(out, code);
@@ -184,7 +184,7 @@ icaltimetype dateOf(DayNumber dayNumber) {
     return t;
 }
 
-// The summary of a person's event: the name as shown, or NO_NAME for a
+// The summary of a person's event: the name as shown, or noName for a
 // name of blanks (or of nothing), which makes no summary.
 std::string summaryOf(const BirthdayEntry& entry) {
     const std::string shown = shownName(entry);
@@ -198,7 +198,7 @@ std::string summaryOf(const BirthdayEntry& entry) {
             return shown;
         }
     }
-    return NO_NAME;
+    return noName;
 }
 
 icalcomponent* newCalendar(const Libical* ical) {
@@ -214,8 +214,8 @@ icalcomponent* newCalendar(const Libical* ical) {
 int addEvents(const Libical* ical, icalcomponent* calendar, const BirthdayEntry& entry, const icaltimetype& stamp,
               const std::string& uid, const struct tm& today) {
     const bool leapDay = entry.month == 2 && entry.day == 29;
-    const bool knownYear = entry.year >= FIRST_GREGORIAN_YEAR && entry.year <= LAST_BIRTH_YEAR;
-    const int year = knownYear ? entry.year : UNKNOWN_YEAR_START;
+    const bool knownYear = entry.year >= firstGregorianYear && entry.year <= lastBirthYear;
+    const int year = knownYear ? entry.year : unknownYearStart;
     // The first day of the rule's days: for 29 February, in the first leap
     // year from the event's year on.
     int firstYear = year;
@@ -248,7 +248,7 @@ int addEvents(const Libical* ical, icalcomponent* calendar, const BirthdayEntry&
     ical->icalcomponent_set_dtend(march, dateOf(dateToDayNumber(3, 2, commonYear)));
     ical->icalproperty_set_rrule(ical->icalcomponent_get_first_property(march, ICAL_RRULE_PROPERTY),
                                  ical->icalrecurrencetype_from_string("FREQ=YEARLY"));
-    for (int y = commonYear + 1; y <= today.tm_year + 1900 + LEAP_YEARS_AHEAD; ++y) {
+    for (int y = commonYear + 1; y <= today.tm_year + 1900 + leapYearsAhead; ++y) {
         if (isGregorianLeapYear(y))
             ical->icalcomponent_add_property(march, ical->icalproperty_new_exdate(dateOf(dateToDayNumber(3, 1, y))));
     }

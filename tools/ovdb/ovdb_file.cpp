@@ -29,7 +29,7 @@ namespace ovdb {
 namespace {
 
 // Reads and copies go through a buffer of this size.
-const size_t BUFFER_SIZE = 64 * 1024;
+const size_t bufferSize = 64 * 1024;
 
 std::string errnoText(int err) {
     return std::strerror(err);
@@ -89,14 +89,14 @@ int openDatabaseFile(const std::string& path, std::string* error) {
 // reads at a time (a header, a record) is far smaller than the buffer.
 class FileReader {
   public:
-    explicit FileReader(int fd) : fd_(fd), buffer_(new char[BUFFER_SIZE]) {}
+    explicit FileReader(int fd) : fd_(fd), buffer_(new char[bufferSize]) {}
     // Reads n bytes into out; fewer only at the end of the file. -1 on a
     // read error (errno tells).
     ssize_t read(char* out, size_t n) {
         size_t done = 0;
         while (done < n) {
             if (pos_ == end_) {
-                const ssize_t got = ::read(fd_, buffer_.get(), BUFFER_SIZE);
+                const ssize_t got = ::read(fd_, buffer_.get(), bufferSize);
                 if (got < 0 && errno == EINTR) continue;
                 if (got < 0) return -1;
                 if (got == 0) break;

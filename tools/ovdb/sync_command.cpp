@@ -122,7 +122,7 @@ int listBooks(const Arguments& args, const SyncOptions& options) {
         out += book.url + (book.name.empty() ? std::string() : "  (" + escapeText(book.name) + ")") + "\n";
     if (books.empty()) out = "The server has no address book for this user.\n";
     if (!writeOut(out)) return failure("cannot write the list");
-    return EXIT_DONE;
+    return exitDone;
 }
 
 int removeTimers(const Arguments& args) {
@@ -139,7 +139,7 @@ int removeTimers(const Arguments& args) {
               (source.empty() ? "" : " from " + escapeText(source)) + ".\n";
     if (!notes.empty()) sayNote("note: " + notes);
     if (!writeOut(out)) return failure("cannot write the summary");
-    return EXIT_DONE;
+    return exitDone;
 }
 
 }  // namespace
@@ -214,7 +214,7 @@ int runSync(int argc, char** argv) {
            std::to_string(report.withBirthday) + " with a birthday.\n";
     changed(path, report.result);
     if (!writeOut(out)) return failure("cannot write the summary");
-    if (every.empty()) return EXIT_DONE;
+    if (every.empty()) return exitDone;
 
     if (report.askedPassword) {
         return failure(
@@ -229,7 +229,7 @@ int runSync(int argc, char** argv) {
     std::printf("Syncs %s from %s a minute after each login and every %s (the systemd user timer %s.timer).\n",
                 escapeText(path).c_str(), escapeText(source).c_str(), every.c_str(), unit.c_str());
     if (!notes.empty()) sayNote("note: " + notes);
-    return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
+    return std::fflush(stdout) == 0 ? exitDone : exitFailed;
 }
 
 }  // namespace ovdb::cli

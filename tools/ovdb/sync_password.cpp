@@ -23,7 +23,7 @@ namespace ovdb {
 namespace {
 
 // What a password command may print: far more than any password.
-const size_t OUTPUT_LIMIT = 64 * 1024;
+const size_t outputLimit = 64 * 1024;
 
 // The terminal's settings while echo is off, given back when a signal ends
 // the program during the question.
@@ -72,7 +72,7 @@ bool runPasswordCommand(const std::string& command, std::string* password, std::
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (output.size() < OUTPUT_LIMIT) output.append(buffer, static_cast<size_t>(n));
+        if (output.size() < outputLimit) output.append(buffer, static_cast<size_t>(n));
     }
     std::memset(buffer, 0, sizeof buffer);
     ::close(pipeFds[0]);

@@ -23,7 +23,7 @@ namespace ovdb {
 namespace {
 
 // A .vcf file of a folder holds one contact: this is far more.
-const size_t RESOURCE_LIMIT = 16u << 20;
+const size_t resourceLimit = 16u << 20;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -215,9 +215,9 @@ bool fetchFolder(const std::string& folder, const SyncState& last, SourceListing
             return false;
         }
         std::string text;
-        if (st.st_size > static_cast<off_t>(RESOURCE_LIMIT)) {
+        if (st.st_size > static_cast<off_t>(resourceLimit)) {
             ::close(fd);
-            *error = path + ": the file is larger than " + std::to_string(RESOURCE_LIMIT >> 20) +
+            *error = path + ": the file is larger than " + std::to_string(resourceLimit >> 20) +
                      " MiB, more than one contact takes";
             return false;
         }

@@ -36,7 +36,7 @@
 namespace ovdb {
 namespace {
 
-const char MAGIC[] = "ovdb-sync 1";
+const char magic[] = "ovdb-sync 1";
 
 std::string escape(const std::string& text) {
     static const char hex[] = "0123456789ABCDEF";
@@ -129,7 +129,7 @@ std::string syncStatePath(const std::string& database, const std::string& source
 }
 
 std::string syncStateText(const SyncState& state, const std::string& digest) {
-    std::string text = std::string(MAGIC) + "\n";
+    std::string text = std::string(magic) + "\n";
     text += "# What 'ovdb sync' took from a source into a database. Without this file\n";
     text += "# the people it added are no longer its own: they stay as if added by hand.\n";
     text += "database\t" + escape(state.database) + "\n";
@@ -172,7 +172,7 @@ bool readSyncState(const std::string& path, SyncState* state, std::string* diges
         start = end + 1;
         ++number;
         if (number == 1) {
-            if (line != MAGIC) return bad("not a state file of ovdb sync");
+            if (line != magic) return bad("not a state file of ovdb sync");
             continue;
         }
         if (line.empty() || line[0] == '#') continue;

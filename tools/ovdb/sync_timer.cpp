@@ -33,7 +33,7 @@ extern char** environ;
 namespace ovdb {
 namespace {
 
-const char UNIT_PREFIX[] = "ovdb-sync-";
+const char unitPrefix[] = "ovdb-sync-";
 
 std::string unitFolder() {
     return os2host::configHome() + "/systemd/user";
@@ -120,7 +120,7 @@ bool systemctl(const std::vector<std::string>& arguments, std::string* problem) 
 }
 
 std::string databaseKey(const std::string& database) {
-    return std::string(UNIT_PREFIX) + hashText(database).substr(0, 8) + "-";
+    return std::string(unitPrefix) + hashText(database).substr(0, 8) + "-";
 }
 
 }  // namespace

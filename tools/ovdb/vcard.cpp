@@ -47,10 +47,10 @@ namespace ovdb {
 namespace {
 
 // A property's name and parameters are at most this long.
-const size_t HEAD_LIMIT = 1024;
+const size_t headLimit = 1024;
 // A value that the reader keeps is at most this long; it is far more than
 // any name or date that fits the database.
-const size_t VALUE_LIMIT = 4096;
+const size_t valueLimit = 4096;
 
 std::string upper(std::string text) {
     for (char& c : text)
@@ -264,13 +264,13 @@ class LineReader {
             if (foldBlank_ && !keepFoldBlankInHead_) continue;
             if (c == ':' && !quoted) return true;
             if (c == '"') quoted = !quoted;
-            if (head->size() < HEAD_LIMIT) *head += static_cast<char>(c);
+            if (head->size() < headLimit) *head += static_cast<char>(c);
         }
         return false;
     }
 
     // The rest of the line: kept with where its folds were (up to
-    // VALUE_LIMIT bytes; tooLong when there was more), or passed over.
+    // valueLimit bytes; tooLong when there was more), or passed over.
     void readValue(Property* p, bool keep) {
         p->value.clear();
         p->foldBlanks.clear();
@@ -284,7 +284,7 @@ class LineReader {
             }
         }
         for (int c = next(); c >= 0; c = next()) {
-            if (p->value.size() < VALUE_LIMIT) {
+            if (p->value.size() < valueLimit) {
                 if (foldBlank_) p->foldBlanks.push_back(p->value.size());
                 p->value += static_cast<char>(c);
             } else {
@@ -404,7 +404,7 @@ std::string cardName(const Card& card, std::string* problem, bool* legacy) {
     std::string decoded;
     if (card.hasFn) {
         if (card.fn.tooLong) {
-            *problem = "FN is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
+            *problem = "FN is longer than " + std::to_string(valueLimit) + " bytes";
             return "";
         }
         if (!decodeValue(card.fn, &decoded, problem, legacy)) return "";
@@ -413,7 +413,7 @@ std::string cardName(const Card& card, std::string* problem, bool* legacy) {
     }
     if (!card.hasN) return "";
     if (card.n.tooLong) {
-        *problem = "N is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
+        *problem = "N is longer than " + std::to_string(valueLimit) + " bytes";
         return "";
     }
     if (!decodeValue(card.n, &decoded, problem, legacy)) return "";
@@ -437,7 +437,7 @@ std::string cardName(const Card& card, std::string* problem, bool* legacy) {
 // BDAY as a date of the database.
 bool cardBirthday(const Property& p, ParsedDate* date, std::string* problem) {
     if (p.tooLong) {
-        *problem = "BDAY is longer than " + std::to_string(VALUE_LIMIT) + " bytes";
+        *problem = "BDAY is longer than " + std::to_string(valueLimit) + " bytes";
         return false;
     }
     std::string value;
@@ -525,7 +525,7 @@ struct FileTally {
             for (const std::string& name : unknownNames.names)
                 names += (names.empty() ? "" : ", ") + name;
             notes->push_back("ignored " + countOf(unknownNames.count, "line") + " of a property ovdb does not know: " +
-                             names + (unknownNames.names.size() == NAMES_SHOWN ? ", ..." : ""));
+                             names + (unknownNames.names.size() == namesShown ? ", ..." : ""));
         }
         if (notProperties.count > 0)
             notes->push_back("ignored " + countOf(notProperties.count, "line") + " in the vCards that " +
@@ -548,7 +548,7 @@ struct FileTally {
     static std::string first(const Tally& t) {
         return (t.count == 1 ? "line " : "the first on line ") + std::to_string(t.firstLine);
     }
-    static constexpr size_t NAMES_SHOWN = 5;
+    static constexpr size_t namesShown = 5;
 };
 
 Contact finishCard(Card& card, FileTally* tally) {
@@ -652,7 +652,7 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error, Rea
             } else {
                 tally.unknownNames.add(reader.lineNumber());
                 auto& names = tally.unknownNames.names;
-                if (names.size() < FileTally::NAMES_SHOWN &&
+                if (names.size() < FileTally::namesShown &&
                     std::find(names.begin(), names.end(), unknown) == names.end())
                     names.push_back(unknown);
             }

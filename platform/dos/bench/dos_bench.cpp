@@ -19,7 +19,7 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kFileSize = 200u << 20;
+constexpr size_t fileSize = 200u << 20;
 
 std::string folder;
 
@@ -31,7 +31,7 @@ void makeSource() {
     std::vector<char> block(1 << 20);
     unsigned state = 12345;
     std::ofstream out(source(), std::ios::binary);
-    for (size_t done = 0; done < kFileSize; done += block.size()) {
+    for (size_t done = 0; done < fileSize; done += block.size()) {
         for (char& c : block) {
             state = state * 1103515245u + 12345u;
             c = static_cast<char>(state >> 24);
@@ -47,7 +47,7 @@ void BM_DosCopy(benchmark::State& state) {
     for (auto _ : state) {
         if (DosCopy(from.c_str(), to.c_str(), DCPY_EXISTING) != NO_ERROR) state.SkipWithError("DosCopy failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
 }
 
 void BM_Cp(benchmark::State& state) {
@@ -62,7 +62,7 @@ void BM_Cp(benchmark::State& state) {
             state.SkipWithError("cp failed");
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
 }
 
 BENCHMARK(BM_DosCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);

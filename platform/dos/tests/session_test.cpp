@@ -23,7 +23,7 @@ namespace {
 // The probe waits until "<out>.go" exists (30 s at most), then writes to <out>: its
 // working folder, OS2CURDIR, its process session, what its input is, the
 // variable OS2TEST and its arguments, one per line.
-const char* kProbe =
+const char* probeScript =
     "#!/bin/sh\n"
     "PATH=/usr/bin:/bin\n"
     "out=\"$1\"; shift\n"
@@ -44,7 +44,7 @@ class Sessions : public ovtest::HomeTest {
     void SetUp() override {
         HomeTest::SetUp();
         unsetenv("DISPLAY");
-        put("bin/probe", kProbe, 0755);
+        put("bin/probe", probeScript, 0755);
         folder("work");
     }
     void TearDown() override {
@@ -187,7 +187,7 @@ TEST_F(Sessions, ObserverSeesTheRequestInTheFolderItStartsFrom) {
 }
 
 TEST_F(Sessions, BareNamesAreFoundInTheCurrentFolderThenInPath) {
-    put("pathbin/Tool", kProbe, 0755);
+    put("pathbin/Tool", probeScript, 0755);
     setenv("PATH", (home + "/pathbin:/usr/bin:/bin").c_str(), 1);
     put("a.go", "");
     put("b.go", "");

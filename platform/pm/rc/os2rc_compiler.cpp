@@ -143,8 +143,8 @@ std::map<std::string, long long> builtinSymbols() {
     return s;
 }
 
-const std::set<std::string> kControlClasses = {"WC_STATIC",  "WC_BUTTON",   "WC_ENTRYFIELD",
-                                               "WC_LISTBOX", "WC_COMBOBOX", "WC_MLE"};
+const std::set<std::string> controlClasses = {"WC_STATIC",  "WC_BUTTON",   "WC_ENTRYFIELD",
+                                              "WC_LISTBOX", "WC_COMBOBOX", "WC_MLE"};
 
 // --- Tokens ---------------------------------------------------------------
 
@@ -310,11 +310,11 @@ class Line {
 struct Range {
     long long low, high;
 };
-constexpr Range kULongRange{0, UINT32_MAX};        // ids of pointers and bitmaps; styles; flags
-constexpr Range kLongRange{INT32_MIN, INT32_MAX};  // control ids, positions
-constexpr Range kSizeRange{0, INT32_MAX};          // widths and heights
+constexpr Range uLongRange{0, UINT32_MAX};        // ids of pointers and bitmaps; styles; flags
+constexpr Range longRange{INT32_MIN, INT32_MAX};  // control ids, positions
+constexpr Range sizeRange{0, INT32_MAX};          // widths and heights
 // A dialog's id is also its frame's window id, a LONG.
-constexpr Range kDialogIdRange{0, INT32_MAX};
+constexpr Range dialogIdRange{0, INT32_MAX};
 
 struct Param {
     long long type;
@@ -378,7 +378,7 @@ std::string resolve(const std::string& script, const std::string& name) {
 
 enum class Read { Done, Unreadable, NotAFile, TooLarge };
 
-// Reads a whole file, when it is a regular file of at most kMaxFileSize
+// Reads a whole file, when it is a regular file of at most maxFileSize
 // bytes. Devices, pipes and folders are refused before they are opened, so
 // that neither "/dev/zero" nor a pipe without a writer can stall the build.
 Read readFile(const std::string& path, std::string* out) {
@@ -395,7 +395,7 @@ Read readFile(const std::string& path, std::string* out) {
     while (in) {
         in.read(chunk, sizeof chunk);
         data.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (data.size() > os2rc::kMaxFileSize) return Read::TooLarge;
+        if (data.size() > os2rc::maxFileSize) return Read::TooLarge;
     }
     if (in.bad()) return Read::Unreadable;
     *out = std::move(data);
@@ -409,7 +409,7 @@ std::string readProblem(Read result, const std::string& kind, const std::string&
         case Read::NotAFile:
             return kind + " \"" + name + "\" is not a regular file";
         case Read::TooLarge:
-            return kind + " \"" + name + "\" is larger than " + std::to_string(os2rc::kMaxFileSize) + " bytes";
+            return kind + " \"" + name + "\" is larger than " + std::to_string(os2rc::maxFileSize) + " bytes";
         default:
             return "cannot read " + kind + " \"" + name + "\"";
     }
@@ -557,7 +557,7 @@ class Compiler {
     }
 
     void pointer(const std::string& file, Line& line) {
-        long long id = valueIn(line, "a pointer id", "pointer id", kULongRange);
+        long long id = valueIn(line, "a pointer id", "pointer id", uLongRange);
         std::string name = text(line, "an image file name");
         line.expectEnd();
         for (const Pointer& p : res_->pointers)
@@ -574,7 +574,7 @@ class Compiler {
     }
 
     std::size_t bitmap(const std::string& file, const std::vector<std::string>& lines, std::size_t i, Line& head) {
-        long long id = valueIn(head, "a bitmap id", "bitmap id", kULongRange);
+        long long id = valueIn(head, "a bitmap id", "bitmap id", uLongRange);
         long long w = value(head, "the width");
         long long h = value(head, "the height");
         head.expectEnd();
@@ -591,7 +591,7 @@ class Compiler {
                 Meaning m{true, 0, {}};
                 if (line.peek().kind != Tok::String) {
                     m.anyColour = false;
-                    m.colour = valueIn(line, "a colour", "colour", kLongRange);
+                    m.colour = valueIn(line, "a colour", "colour", longRange);
                 }
                 m.text = text(line, "the meaning");
                 line.expectEnd();
@@ -623,7 +623,7 @@ class Compiler {
         if (withClass) {
             Token c = line.next("a control class");
             if (c.kind == Tok::Ident) {
-                if (!kControlClasses.count(c.text)) line.err("unknown control class \"" + c.text + "\"");
+                if (!controlClasses.count(c.text)) line.err("unknown control class \"" + c.text + "\"");
                 w->cls = c.text;
             } else if (c.kind == Tok::String) {
                 if (c.text.empty()) line.err("empty class name");
@@ -632,18 +632,18 @@ class Compiler {
                 line.err("expected a control class");
             }
         }
-        if (withId) w->id = valueIn(line, "an id", "id", kLongRange);
+        if (withId) w->id = valueIn(line, "an id", "id", longRange);
         if (withClass || !withId) w->text = text(line, "a text");
         placement(line, w);
     }
 
     // Position, size and the optional style at the end of a window's line.
     void placement(Line& line, Win* w) {
-        w->x = valueIn(line, "x", "x", kLongRange);
-        w->y = valueIn(line, "y", "y", kLongRange);
-        w->cx = valueIn(line, "cx", "cx", kSizeRange);
-        w->cy = valueIn(line, "cy", "cy", kSizeRange);
-        if (!line.atEnd()) w->style = valueIn(line, "a style", "style", kULongRange);
+        w->x = valueIn(line, "x", "x", longRange);
+        w->y = valueIn(line, "y", "y", longRange);
+        w->cx = valueIn(line, "cx", "cx", sizeRange);
+        w->cy = valueIn(line, "cy", "cy", sizeRange);
+        if (!line.atEnd()) w->style = valueIn(line, "a style", "style", uLongRange);
         line.expectEnd();
     }
 
@@ -678,7 +678,7 @@ class Compiler {
 
     std::size_t dialog(const std::string& file, const std::vector<std::string>& lines, std::size_t i, Line& head) {
         Dialog d;
-        d.id = valueIn(head, "a dialog id", "dialog id", kDialogIdRange);
+        d.id = valueIn(head, "a dialog id", "dialog id", dialogIdRange);
         window(head, &d.frame, false, false);
         d.frame.cls = "WC_FRAME";
         d.frame.id = d.id;
@@ -696,7 +696,7 @@ class Compiler {
                 res_->dialogs.push_back(d);
                 return i + 1;
             } else if (kw.text == "FCF") {
-                d.fcf = valueIn(line, "frame-creation flags", "frame-creation flags", kULongRange);
+                d.fcf = valueIn(line, "frame-creation flags", "frame-creation flags", uLongRange);
                 line.expectEnd();
             } else if (kw.text == "PRESPARAM") {
                 presParam(line, last == &d.frame || last == &d.client ? last : &d.controls.back());

@@ -61,7 +61,7 @@
 // 0 to the largest LONG; a dialog id, also its frame's window id, 0 to the
 // largest LONG), is a mistake of its line. Scripts and the
 // files they name are read only when they are regular files of at most
-// kMaxFileSize bytes.
+// maxFileSize bytes.
 #pragma once
 
 #include <cstddef>
@@ -73,7 +73,7 @@ namespace os2rc {
 // The largest script, header or image file the compiler reads: far above
 // any icon or header of a program, far below what would swamp the C++
 // compiler (the generated source spells out every byte of an image).
-constexpr std::size_t kMaxFileSize = 1024 * 1024;
+constexpr std::size_t maxFileSize = 1024 * 1024;
 
 struct Output {
     std::string code;                       // the generated C++ source

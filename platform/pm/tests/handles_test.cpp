@@ -32,7 +32,7 @@ TEST(HandleTable, HandlesOfTwoKindsNeverMeet) {
 }
 
 TEST(HandleTable, ASerialIsNotGivenAgainUntilTheCountStartsOver) {
-    HandleTable<int> table(HandleKind::Window, os2pm::kHandleSerialMask - 1);
+    HandleTable<int> table(HandleKind::Window, os2pm::handleSerialMask - 1);
     LHANDLE a = table.add(1).first, b = table.add(2).first;
     EXPECT_TRUE(table.erase(a));
     LHANDLE c = table.add(3).first;  // past the last serial: the first again

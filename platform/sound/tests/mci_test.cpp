@@ -48,13 +48,13 @@ class PlayFileTest : public SoundTest {
     static bool soundGoesOn() {
         std::error_code error;
         const auto size = std::filesystem::file_size(recordingPath(), error);
-        return waitFor([&] { return std::filesystem::file_size(recordingPath(), error) > size + 8192; }, kDeadlineMs);
+        return waitFor([&] { return std::filesystem::file_size(recordingPath(), error) > size + 8192; }, deadlineMs);
     }
     // Waits until the recording stops growing: the device was closed.
-    static bool soundEnds() { return waitFor(recordingIsIdle, kDeadlineMs); }
+    static bool soundEnds() { return waitFor(recordingIsIdle, deadlineMs); }
 
     static constexpr int longToneMs = 60000;
-    static constexpr int kDeadlineMs = 30000;
+    static constexpr int deadlineMs = 30000;
     std::string longTone;
     std::string shortTone;
 };
@@ -62,7 +62,7 @@ class PlayFileTest : public SoundTest {
 TEST_F(PlayFileTest, PlaysInTheBackgroundUntilStopped) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, "Title", NULLHANDLE), 0u);
     // Asynchronous: the call has returned, and the sound goes on.
-    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs)) << "no samples while playing";
+    ASSERT_TRUE(waitForTone(mixerChannels, deadlineMs)) << "no samples while playing";
     ASSERT_TRUE(soundGoesOn()) << "the sound did not go on after the call returned";
     Tone playing = analyseTone(readRecording(mixerChannels));
     EXPECT_NEAR(playing.frequency, 1000.0, 5.0);
@@ -83,9 +83,9 @@ TEST_F(PlayFileTest, FileThatEndsClosesTheDeviceAndLeavesNoThread) {
 
     // Once the file is over, the recording stops growing, so the device is
     // closed, and the audio and closer threads are gone.
-    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    ASSERT_TRUE(waitForTone(mixerChannels, deadlineMs));
     EXPECT_TRUE(soundEnds());
-    EXPECT_TRUE(waitFor([&] { return threadCount() == threadsBefore; }, kDeadlineMs));
+    EXPECT_TRUE(waitFor([&] { return threadCount() == threadsBefore; }, deadlineMs));
     Tone tone = analyseTone(readRecording(mixerChannels));
     ASSERT_TRUE(tone.present);
     std::printf("300 ms file: %.1f ms of %.1f Hz recorded\n", tone.lengthMs, tone.frequency);
@@ -99,11 +99,11 @@ TEST_F(PlayFileTest, FileThatEndsClosesTheDeviceAndLeavesNoThread) {
 
 TEST_F(PlayFileTest, NewRequestReplacesTheRunningPlayback) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    ASSERT_TRUE(waitForTone(mixerChannels, deadlineMs));
     ASSERT_EQ(mciPlayFile(1, shortTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     // The first file was stopped: the second one plays alone and the device
     // closes when it ends, while the first would still be playing.
-    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    ASSERT_TRUE(waitForTone(mixerChannels, deadlineMs));
     EXPECT_TRUE(soundEnds());
     Tone tone = analyseTone(readRecording(mixerChannels));
     EXPECT_NEAR(tone.frequency, 600.0, 3.0);
@@ -116,7 +116,7 @@ TEST_F(PlayFileTest, FindsTheFileByItsOs2Name) {
     std::string os2Name = "Z:" + home + "/SHORT.WAV";
     std::replace(os2Name.begin(), os2Name.end(), '/', '\\');
     ASSERT_EQ(mciPlayFile(1, os2Name.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    ASSERT_TRUE(waitForTone(mixerChannels, deadlineMs));
     EXPECT_TRUE(soundEnds());
     EXPECT_NEAR(analyseTone(readRecording(mixerChannels)).frequency, 600.0, 3.0);
 }
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PlayFileErrorTest,
 
 TEST_F(PlayFileTest, FailedPlayRequestStillEndsThePreviousPlayback) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    ASSERT_TRUE(waitForTone(mixerChannels, deadlineMs));
     std::string missing = home + "/missing.wav";
     EXPECT_EQ(mciPlayFile(1, missing.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_TRUE(soundEnds());

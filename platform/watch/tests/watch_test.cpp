@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ULONG kWatch = 42;
+const ULONG watchId = 42;
 // A safe writer's replacement: a new file beside it, renamed over it.
 void replace(const std::string& path, const std::string& bytes) {
     ovtest::writeFile(path + ".new", bytes);
@@ -50,7 +50,7 @@ class FileWatchTest : public ovtest::WindowTest {
     }
 
     void TearDown() override {
-        WinStopFileWatch(client, kWatch);
+        WinStopFileWatch(client, watchId);
         WindowTest::TearDown();
     }
 
@@ -67,14 +67,14 @@ class FileWatchTest : public ovtest::WindowTest {
     }
 
     // The window told once that its file changed.
-    std::vector<ovtest::Expected> once() const { return {{WM_FILECHANGED, MPFROMLONG(kWatch), MPVOID, client}}; }
+    std::vector<ovtest::Expected> once() const { return {{WM_FILECHANGED, MPFROMLONG(watchId), MPVOID, client}}; }
 
     HWND client = NULLHANDLE;  // records what it is told (clientLog)
     std::string file;
 };
 
 TEST_F(FileWatchTest, EveryChangeOfTheFileIsToldOnceAndNothingElseIs) {
-    ASSERT_TRUE(WinStartFileWatch(client, kWatch, file.c_str()));
+    ASSERT_TRUE(WinStartFileWatch(client, watchId, file.c_str()));
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -107,8 +107,8 @@ TEST_F(FileWatchTest, EveryChangeOfTheFileIsToldOnceAndNothingElseIs) {
     }
 
     // Once stopped, nothing more.
-    ASSERT_TRUE(WinStopFileWatch(client, kWatch));
-    EXPECT_FALSE(WinStopFileWatch(client, kWatch));
+    ASSERT_TRUE(WinStopFileWatch(client, watchId));
+    EXPECT_FALSE(WinStopFileWatch(client, watchId));
     EXPECT_SEQUENCE(toldAfter([&] { replace(file, "unwatched"); }, false), {});
 }
 
@@ -117,7 +117,7 @@ TEST_F(FileWatchTest, ALinkIsFollowedToItsFileAndToWhereItPointsNext) {
     put("elsewhere/b.ov", "b");
     fs::remove(file);
     fs::create_symlink(below("elsewhere/a.ov"), file);
-    ASSERT_TRUE(WinStartFileWatch(client, kWatch, file.c_str()));
+    ASSERT_TRUE(WinStartFileWatch(client, watchId, file.c_str()));
 
     EXPECT_SEQUENCE(toldAfter([&] { replace(below("elsewhere/a.ov"), "a2"); }), once()) << "the file it points to";
     EXPECT_SEQUENCE(toldAfter([&] {
@@ -133,15 +133,15 @@ TEST_F(FileWatchTest, ALinkIsFollowedToItsFileAndToWhereItPointsNext) {
 
 TEST_F(FileWatchTest, AFileWhoseFolderIsMadeLaterIsWatchedAllTheSame) {
     const std::string later = below("not-yet/people.ov");
-    ASSERT_TRUE(WinStartFileWatch(client, kWatch, later.c_str()));
+    ASSERT_TRUE(WinStartFileWatch(client, watchId, later.c_str()));
     EXPECT_SEQUENCE(toldAfter([&] { put("not-yet/people.ov", "made"); }), once());
     EXPECT_SEQUENCE(toldAfter([&] { replace(later, "replaced"); }), once());
 }
 
 TEST_F(FileWatchTest, OnlyALiveWindowCanWatch) {
-    EXPECT_FALSE(WinStartFileWatch(NULLHANDLE, kWatch, file.c_str()));
-    EXPECT_FALSE(WinStartFileWatch(12345, kWatch, file.c_str()));
-    EXPECT_FALSE(WinStartFileWatch(client, kWatch, nullptr));
+    EXPECT_FALSE(WinStartFileWatch(NULLHANDLE, watchId, file.c_str()));
+    EXPECT_FALSE(WinStartFileWatch(12345, watchId, file.c_str()));
+    EXPECT_FALSE(WinStartFileWatch(client, watchId, nullptr));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class WpsHome : public ovtest::HomeTest {
 
     bool recorded(const char* id) {
         ULONG size = 0;
-        return PrfQueryProfileSize(HINI_USERPROFILE, RECORD_APP, id, &size) && size > 0;
+        return PrfQueryProfileSize(HINI_USERPROFILE, recordApp, id, &size) && size > 0;
     }
 };
 
@@ -305,7 +305,7 @@ TEST_F(WpsHome, ObjectsAreFoundByIdFromTheProfileAlone) {
     record.path = made;
     record.made = {{"file", made}};
     std::string text = recordText(record);
-    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, RECORD_APP, "<Elsewhere>", text.data(), text.size()));
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, recordApp, "<Elsewhere>", text.data(), text.size()));
 
     HOBJECT handle = WinQueryObject("<Elsewhere>");
     ASSERT_NE(handle, 0u);

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string kNbspLine = "\xC2\xA0\n";  // ECHO of the byte 0xFF, shown as code page 437
+const std::string nbspLine = "\xC2\xA0\n";  // ECHO of the byte 0xFF, shown as code page 437
 
 struct Outcome {
     int status = -1;
@@ -71,7 +71,7 @@ TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
         std::string expected =
             "The remaining files in your Orvendel installation will now be removed.\n"
             "Press any key when ready . . .\n" +
-            kNbspLine +
+            nbspLine +
             "Deleting Install.exe:\n"
             "Removing directory C:\\Orvendel\\:\n";
         if (c.leftOver != nullptr)
@@ -79,7 +79,7 @@ TEST_F(CommandProcessor, RunsTheRemovalScriptAsWritten) {
                 "SYS0145: The directory C:\\Orvendel is not empty.\n"
                 "The directory C:\\Orvendel\\ was left in place.\n"
                 "Press any key when ready . . .\n";
-        expected += kNbspLine + kNbspLine + "Thank you for trying Orvendel!\n" + kNbspLine + kNbspLine +
+        expected += nbspLine + nbspLine + "Thank you for trying Orvendel!\n" + nbspLine + nbspLine +
                     "A SYS1816 error follows; this is normal.\n"
                     "SYS1816: The command script \\RemoveOV.cmd cannot be found any more.\n";
         EXPECT_EQ(r.output, expected);
@@ -148,7 +148,7 @@ struct Terminal {
     }
 };
 
-const std::string kPrompt = "Press any key when ready . . .";
+const std::string pausePrompt = "Press any key when ready . . .";
 
 // On a terminal PAUSE holds the script until a key is pressed.
 TEST_F(CommandProcessor, PauseWaitsForAKeyOnATerminal) {
@@ -156,7 +156,7 @@ TEST_F(CommandProcessor, PauseWaitsForAKeyOnATerminal) {
     put("wait.cmd", "@ECHO OFF\r\nPAUSE\r\nDEL C:\\victim\r\nECHO gone\r\n");
     Terminal t({"/C", "C:\\wait.cmd"});
     ASSERT_GE(t.pid, 0);
-    ASSERT_TRUE(t.readUntil(kPrompt)) << t.seen;
+    ASSERT_TRUE(t.readUntil(pausePrompt)) << t.seen;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(exists("victim"));
     ASSERT_TRUE(t.press('k'));
@@ -164,7 +164,8 @@ TEST_F(CommandProcessor, PauseWaitsForAKeyOnATerminal) {
     t.wait();
     EXPECT_NE(t.seen.find("gone"), std::string::npos) << t.seen;
     EXPECT_FALSE(exists("victim"));
-    EXPECT_EQ(t.seen.find('k', t.seen.find(kPrompt) + kPrompt.size()), std::string::npos) << "the key is not echoed";
+    EXPECT_EQ(t.seen.find('k', t.seen.find(pausePrompt) + pausePrompt.size()), std::string::npos)
+        << "the key is not echoed";
 }
 
 // When the program folder stays (it still holds a file of the user's), the
@@ -177,9 +178,9 @@ TEST_F(CommandProcessor, TheRemovalScriptWaitsForAKeyAfterAnError) {
     put("RemoveOV.cmd", ovtest::orvendelRemovalScript());
     Terminal t({"/C\\RemoveOV.cmd"}, home + "/Orvendel");
     ASSERT_GE(t.pid, 0);
-    ASSERT_TRUE(t.readUntil(kPrompt)) << t.seen;
+    ASSERT_TRUE(t.readUntil(pausePrompt)) << t.seen;
     ASSERT_TRUE(t.press(' '));
-    ASSERT_TRUE(t.readUntil(kPrompt, 2)) << t.seen;
+    ASSERT_TRUE(t.readUntil(pausePrompt, 2)) << t.seen;
     EXPECT_NE(t.seen.find("SYS0145: The directory C:\\Orvendel is not empty."), std::string::npos) << t.seen;
     EXPECT_NE(t.seen.find("The directory C:\\Orvendel\\ was left in place."), std::string::npos) << t.seen;
     // Waiting at the second prompt: the script is still there, the

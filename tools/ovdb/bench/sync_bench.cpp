@@ -31,8 +31,8 @@
 
 namespace {
 
-const int CONTACTS = 2000;
-const int WITH_BIRTHDAY = 800;
+const int contactCount = 2000;
+const int withBirthday = 800;
 
 std::string contactCard(int i, int birthdayShift) {
     char text[1024];
@@ -42,7 +42,7 @@ std::string contactCard(int i, int birthdayShift) {
                   "TEL;TYPE=CELL:+49 170 %07d\r\nADR;TYPE=HOME:;;Example Street %d;Example Town;;%05d;Germany\r\n",
                   i, i, i, i, i, i, i * 7919 % 10000000, i % 200 + 1, 10000 + i);
     std::string card = text;
-    if (i < WITH_BIRTHDAY) {
+    if (i < withBirthday) {
         std::snprintf(text, sizeof text, "BDAY:%04d-%02d-%02d\r\n", 1940 + i % 70, 1 + i % 12,
                       1 + (i + birthdayShift) % 28);
         card += text;
@@ -61,17 +61,17 @@ class Setup {
             std::exit(1);
         }
         std::string all;
-        for (int i = 0; i < CONTACTS; ++i)
+        for (int i = 0; i < contactCount; ++i)
             all += contactCard(i, 0);
-        std::fprintf(stderr, "sync_bench: putting %d contacts on the server...\n", CONTACTS);
+        std::fprintf(stderr, "sync_bench: putting %d contacts on the server...\n", contactCount);
         const long status = server_->request("PUT", server_->book(), all, nullptr);
         if (status != 201) {
             std::fprintf(stderr, "sync_bench: the server answered %ld to the address book\n", status);
             std::exit(1);
         }
         ovtest::writeFile(root + "/home/.netrc",
-                          std::string("machine 127.0.0.1 login ") + ovdbtest::RadicaleServer::USER + " password " +
-                              ovdbtest::RadicaleServer::PASSWORD + "\n",
+                          std::string("machine 127.0.0.1 login ") + ovdbtest::RadicaleServer::userName + " password " +
+                              ovdbtest::RadicaleServer::userPassword + "\n",
                           0600);
         const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
         ovtest::writeFile(root + "/propfind.xml",
@@ -80,12 +80,12 @@ class Setup {
                               "<d:prop><d:resourcetype/><d:displayname/><d:current-user-principal/>"
                               "<card:addressbook-home-set/></d:prop></d:propfind>");
         ovtest::writeFile(root + "/sync.xml", syncBody(""));
-        ovtest::writeFile(root + "/multiget.xml", multigetBody(0, CONTACTS));
+        ovtest::writeFile(root + "/multiget.xml", multigetBody(0, contactCount));
         ovtest::writeFile(root + "/multiget-one.xml", multigetBody(0, 1));
         // Radicale reads a collection's files into its cache, and keeps its
         // first sync token, at the first requests after they change: not
         // part of any timing.
-        server_->request("REPORT", server_->book(), multigetBody(0, CONTACTS), "1");
+        server_->request("REPORT", server_->book(), multigetBody(0, contactCount), "1");
         token();
     }
 
@@ -183,7 +183,7 @@ void BM_FirstSync(benchmark::State& state) {
         state.PauseTiming();
         setup().startAfresh();
         state.ResumeTiming();
-        syncInProcess(state, WITH_BIRTHDAY, 0);
+        syncInProcess(state, withBirthday, 0);
     }
 }
 
@@ -216,7 +216,7 @@ void BM_CurlMultigetOfEveryCard(benchmark::State& state) {
 
 void BM_SyncOfOneChange(benchmark::State& state) {
     setup().startAfresh();
-    syncInProcess(state, WITH_BIRTHDAY, 0);
+    syncInProcess(state, withBirthday, 0);
     for (auto _ : state) {
         state.PauseTiming();
         setup().changeOne();
@@ -227,7 +227,7 @@ void BM_SyncOfOneChange(benchmark::State& state) {
 
 void BM_SyncOfOneChangeCommand(benchmark::State& state) {
     setup().startAfresh();
-    syncInProcess(state, WITH_BIRTHDAY, 0);
+    syncInProcess(state, withBirthday, 0);
     for (auto _ : state) {
         state.PauseTiming();
         setup().changeOne();

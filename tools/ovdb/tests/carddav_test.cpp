@@ -33,7 +33,7 @@ class CardDav : public SyncFolder {
         ASSERT_TRUE(status == 201 || status == 204) << status;
     }
     std::string netrc(const std::string& password) const {
-        return std::string("machine 127.0.0.1 login ") + RadicaleServer::USER + " password " + password + "\n";
+        return std::string("machine 127.0.0.1 login ") + RadicaleServer::userName + " password " + password + "\n";
     }
 
     std::unique_ptr<RadicaleServer> server;
@@ -137,7 +137,7 @@ TEST_F(CardDav, AFailureLeavesEverythingAsItWasAndLosesNothing) {
     const std::string stateName = stateFile(book);
     const std::string state = readFile(stateName);
     writeFile(path("wrong-password"), "not the password\n");
-    writeFile(path("password"), std::string(RadicaleServer::PASSWORD) + "\n");
+    writeFile(path("password"), std::string(RadicaleServer::userPassword) + "\n");
     const struct {
         const char* what;
         std::string mode, netrc, passwordCommand;
@@ -152,15 +152,15 @@ TEST_F(CardDav, AFailureLeavesEverythingAsItWasAndLosesNothing) {
         {"a wrong password from the command", "pass", "", "cat " + path("wrong-password"), 60,
          book + ": the server did not accept the user name and password (401 Unauthorized)"},
         {"a password command that fails", "pass", "", "exit 3", 60, "the password command failed (exit status 3)"},
-        {"an error of the server", "status 500", netrc(RadicaleServer::PASSWORD), "", 60,
+        {"an error of the server", "status 500", netrc(RadicaleServer::userPassword), "", 60,
          "the server answered 500 Internal Server Error to REPORT"},
         {"a redirect to another server", "redirect " + server->book(), "", "cat " + path("password"), 60,
          book + ": the server redirects ovdb to another server (" + server->book() +
              "); give that URL as SOURCE if you trust it"},
-        {"an answer cut off", "cut", netrc(RadicaleServer::PASSWORD), "", 60, "the answer was cut off ("},
-        {"an answer that never ends", "flood", netrc(RadicaleServer::PASSWORD), "", 60,
+        {"an answer cut off", "cut", netrc(RadicaleServer::userPassword), "", 60, "the answer was cut off ("},
+        {"an answer that never ends", "flood", netrc(RadicaleServer::userPassword), "", 60,
          "the answer is larger than 16 MiB"},
-        {"no answer", "slow 10", netrc(RadicaleServer::PASSWORD), "", 2, "no answer within 2 seconds ("},
+        {"no answer", "slow 10", netrc(RadicaleServer::userPassword), "", 2, "no answer within 2 seconds ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,12 +172,12 @@ TEST_F(CardDav, AFailureLeavesEverythingAsItWasAndLosesNothing) {
         EXPECT_EQ(said.rfind("error: ", 0), 0u) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_EQ(said.find(RadicaleServer::PASSWORD), std::string::npos) << said;
+        EXPECT_EQ(said.find(RadicaleServer::userPassword), std::string::npos) << said;
         EXPECT_EQ(readFile(db), before);
         EXPECT_EQ(readFile(stateName), state);
     }
     proxy->mode("pass");
-    put(".netrc", netrc(RadicaleServer::PASSWORD), 0600);
+    put(".netrc", netrc(RadicaleServer::userPassword), 0600);
     options = ovdb::SyncOptions();
     options.mayAskPassword = false;
     EXPECT_EQ(sync(book),

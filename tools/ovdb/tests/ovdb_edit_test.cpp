@@ -15,9 +15,9 @@ namespace {
 using namespace ovdbtest;
 
 // Day numbers of a few birthdays.
-const DayNumber D1990 = 2447893;         // 1990-01-01
-const DayNumber D1991 = 2448258;         // 1991-01-01
-const DayNumber NO_YEAR_0304 = 5375009;  // ?\?\?\?-03-04, in the unknown year 10004
+const DayNumber day1990 = 2447893;     // 1990-01-01
+const DayNumber day1991 = 2448258;     // 1991-01-01
+const DayNumber noYear0304 = 5375009;  // ?\?\?\?-03-04, in the unknown year 10004
 
 ovdb::Database databaseOf(const std::vector<Bytes>& records) {
     ovdb::Database db;
@@ -29,12 +29,12 @@ ovdb::Database databaseOf(const std::vector<Bytes>& records) {
 
 TEST(FindPerson, NamesAsTheNotifierComparesThem) {
     const ovdb::Database db = databaseOf({
-        databaseRecord("Ann Lee", D1990),
-        databaseRecord("Ärger", D1990),
-        databaseRecord("Lena Van Dijk", D1990),
-        databaseRecord("lena van dijk", NO_YEAR_0304),
+        databaseRecord("Ann Lee", day1990),
+        databaseRecord("Ärger", day1990),
+        databaseRecord("Lena Van Dijk", day1990),
+        databaseRecord("lena van dijk", noYear0304),
         databaseRecord("No Birthday", 0),
-        databaseRecord(std::string(67, 'x'), D1990),
+        databaseRecord(std::string(67, 'x'), day1990),
     });
     const struct {
         const char* name;
@@ -69,10 +69,10 @@ TEST(FindPerson, NamesAsTheNotifierComparesThem) {
               "  1990-01-01  Lena Van Dijk\n"
               "  ?\?\?\?-03-04  lena van dijk");
     query.byBirthday = true;
-    query.birthday = NO_YEAR_0304;
+    query.birthday = noYear0304;
     ASSERT_TRUE(ovdb::findPerson(db, query, &index, &error)) << error;
     EXPECT_EQ(index, 3u);
-    query.birthday = D1991;
+    query.birthday = day1991;
     EXPECT_FALSE(ovdb::findPerson(db, query, &index, &error));
     EXPECT_NE(error.find("no one named 'LENA VAN DIJK' born "), std::string::npos) << error;
 }
@@ -92,8 +92,8 @@ class OvdbEdit : public DatabaseFolder {
 // given and keeps the address book's own bytes of the record.
 TEST_F(OvdbEdit, RemoveAndSetChangeOnlyTheirPerson) {
     const std::string file = path("db.ov");
-    const Bytes ann = databaseRecord("Ann", D1990, 1, '\xAA');
-    const Bytes bo = databaseRecord("Bo", D1990, 0, '\x55');
+    const Bytes ann = databaseRecord("Ann", day1990, 1, '\xAA');
+    const Bytes bo = databaseRecord("Bo", day1990, 0, '\x55');
     const Bytes cy = databaseRecord("Cy", 0, 0, '\x33');
     writeFile(file, ovtest::database({ann, bo, cy}) + "after");
 
@@ -124,20 +124,20 @@ TEST_F(OvdbEdit, RemoveAndSetChangeOnlyTheirPerson) {
     ASSERT_TRUE(ovdb::parseDate("1990-01-01", &change.date, &error));
     ASSERT_TRUE(ovdb::setPerson(file, named("cy"), change, &result, &error)) << error;
     Bytes cyBorn = cy;
-    cyBorn.replace(DB_BIRTHDAY_OFFSET, 4, le32(D1990));
+    cyBorn.replace(DB_BIRTHDAY_OFFSET, 4, le32(day1990));
     EXPECT_EQ(readFile(file), ovtest::database({expected, cyBorn}) + "after");
     EXPECT_EQ(files(), std::vector<std::string>{"db.ov"});
 }
 
 // Every refusal names the problem and leaves the file as it was.
 TEST_F(OvdbEdit, RefusalsLeaveTheFile) {
-    const Bytes two = ovtest::database({databaseRecord("Ann", D1990), databaseRecord("ann", NO_YEAR_0304)});
+    const Bytes two = ovtest::database({databaseRecord("Ann", day1990), databaseRecord("ann", noYear0304)});
     ovdb::PersonChange rename;
     rename.setName = true;
     rename.name = "Bo";
     ovdb::PersonChange clash;  // the second Ann would become the first
     clash.setDate = true;
-    clash.date.dayNumber = D1990;
+    clash.date.dayNumber = day1990;
     ovdb::PersonChange longName;
     longName.setName = true;
     longName.name = std::string(68, 'x');
@@ -146,7 +146,7 @@ TEST_F(OvdbEdit, RefusalsLeaveTheFile) {
     same.notify = false;
     ovdb::PersonQuery second = named("ANN");
     second.byBirthday = true;
-    second.birthday = NO_YEAR_0304;
+    second.birthday = noYear0304;
     const struct {
         const char* what;
         ovdb::PersonQuery query;

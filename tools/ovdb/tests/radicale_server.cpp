@@ -20,7 +20,7 @@ namespace ovdbtest {
 namespace {
 
 // Long enough for a loaded machine to start Python and Radicale.
-const int START_DEADLINE_MS = 60000;
+const int startDeadlineMs = 60000;
 
 // A port on 127.0.0.1 that nothing listens on now.
 int freePort() {
@@ -59,7 +59,7 @@ size_t keep(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-const char MKCOL_BODY[] =
+const char mkcolBody[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<d:mkcol xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:set><d:prop>"
     "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype><d:displayname>%s</d:displayname>"
@@ -83,7 +83,7 @@ RadicaleServer::~RadicaleServer() {
 }
 
 bool RadicaleServer::start(const std::string& folder, bool tls) {
-    ovtest::writeFile(folder + "/users", std::string(USER) + ":" + PASSWORD + "\n", 0600);
+    ovtest::writeFile(folder + "/users", std::string(userName) + ":" + userPassword + "\n", 0600);
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      "-m",
                                      "radicale",
@@ -131,7 +131,7 @@ bool RadicaleServer::start(const std::string& folder, bool tls) {
             gone = gone || exited(pid_);
             return gone || accepts(port_);
         },
-        START_DEADLINE_MS);
+        startDeadlineMs);
     if (!gone && !exited(pid_)) {
         if (accepts(port_)) return true;
         ovtest::endProgram(pid_, true);
@@ -156,8 +156,8 @@ long RadicaleServer::request(const std::string& method, const std::string& url, 
                                                          : "Content-Type: application/xml; charset=utf-8");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, USER);
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, PASSWORD);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, userName);
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, userPassword);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (!body.empty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
@@ -179,9 +179,9 @@ long RadicaleServer::makeAddressBook(const std::string& path, const std::string&
     std::string text;
     for (char c : name)
         text += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : std::string(1, c);
-    char body[sizeof MKCOL_BODY + 512];
-    std::snprintf(body, sizeof body, MKCOL_BODY, text.c_str());
-    return request("MKCOL", url(std::string(USER) + "/" + path), body, nullptr);
+    char body[sizeof mkcolBody + 512];
+    std::snprintf(body, sizeof body, mkcolBody, text.c_str());
+    return request("MKCOL", url(std::string(userName) + "/" + path), body, nullptr);
 }
 
 long RadicaleServer::put(const std::string& name, const std::string& vcard) {
@@ -202,8 +202,7 @@ DavProxy::DavProxy(const std::string& folder, const std::string& upstream) : fol
     pid_ =
         ovtest::startProgram({"/usr/bin/python3", OVDB_TEST_PROXY, folder, upstream}, folder + "/proxy.log", {}, true);
     if (pid_ <= 0 ||
-        !ovtest::waitFor([&] { return std::filesystem::exists(folder + "/port") || exited(pid_); },
-                         START_DEADLINE_MS) ||
+        !ovtest::waitFor([&] { return std::filesystem::exists(folder + "/port") || exited(pid_); }, startDeadlineMs) ||
         !std::filesystem::exists(folder + "/port")) {
         error_ = "the proxy did not start: " + ovtest::readFile(folder + "/proxy.log.err");
         if (pid_ > 0) ovtest::endProgram(pid_, true);

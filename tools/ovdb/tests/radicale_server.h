@@ -15,8 +15,8 @@ namespace ovdbtest {
 
 class RadicaleServer {
   public:
-    static constexpr const char* USER = "ada";
-    static constexpr const char* PASSWORD = "correct-horse-battery";
+    static constexpr const char* userName = "ada";
+    static constexpr const char* userPassword = "correct-horse-battery";
 
     // Starts the server with its storage and files in folder (made when
     // missing); with an address book "contacts" of the user. ok() tells
@@ -34,7 +34,7 @@ class RadicaleServer {
     // The server's URL with the path after the slash.
     std::string url(const std::string& path = "") const;
     // The user's address book "contacts".
-    std::string book() const { return url(std::string(USER) + "/contacts/"); }
+    std::string book() const { return url(std::string(userName) + "/contacts/"); }
 
     // Makes an address book below the user's home (such as "work/").
     long makeAddressBook(const std::string& path, const std::string& name);

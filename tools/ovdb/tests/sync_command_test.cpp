@@ -37,8 +37,8 @@ class OvdbSync : public DatabaseFolder {
     }
     void writeNetrc() {
         put(".netrc",
-            std::string("machine 127.0.0.1 login ") + RadicaleServer::USER + " password " + RadicaleServer::PASSWORD +
-                "\n",
+            std::string("machine 127.0.0.1 login ") + RadicaleServer::userName + " password " +
+                RadicaleServer::userPassword + "\n",
             0600);
     }
     // Runs ovdb in a session of its own, without a terminal to ask on.
@@ -87,7 +87,7 @@ TEST_F(OvdbSync, HelpAndUsage) {
 
 TEST_F(OvdbSync, PasswordsFromNetrcOrACommandAreNeverShown) {
     startServer();
-    writeFile(path("password"), std::string(RadicaleServer::PASSWORD) + "\nsecond line\n", 0600);
+    writeFile(path("password"), std::string(RadicaleServer::userPassword) + "\nsecond line\n", 0600);
     writeFile(path("wrong-password"), "not-the-password\n", 0600);
     const std::string url = server->book();
 
@@ -111,7 +111,7 @@ TEST_F(OvdbSync, PasswordsFromNetrcOrACommandAreNeverShown) {
     EXPECT_EQ(r.out.rfind("added Ben Example, born 1985-12-01\n", 0), 0u) << r.out;
 
     const std::string everything = everyFile();
-    EXPECT_EQ(everything.find(RadicaleServer::PASSWORD), std::string::npos);
+    EXPECT_EQ(everything.find(RadicaleServer::userPassword), std::string::npos);
     EXPECT_EQ(everything.find("not-the-password"), std::string::npos);
 
     // A failure is one line, with the server's words where there are any.
@@ -171,15 +171,15 @@ TEST_F(OvdbSync, AsksForThePasswordOnTheTerminalWithoutEcho) {
     const std::string url = server->url("ada/contacts/");
     const std::string userUrl = "http://ada@" + url.substr(std::strlen("http://"));
     const std::string question = "Password for ada at 127.0.0.1: ";
-    TerminalRun r = runOnTerminal({OVDB_PROGRAM, "sync", db, userUrl}, question, RadicaleServer::PASSWORD);
+    TerminalRun r = runOnTerminal({OVDB_PROGRAM, "sync", db, userUrl}, question, RadicaleServer::userPassword);
     EXPECT_EQ(r.status, 0) << r.shown;
     EXPECT_NE(r.shown.find(question), std::string::npos) << r.shown;
     EXPECT_NE(r.shown.find("added Ada Example, born 1990-05-21"), std::string::npos) << r.shown;
-    EXPECT_EQ(r.shown.find(RadicaleServer::PASSWORD), std::string::npos) << r.shown;
+    EXPECT_EQ(r.shown.find(RadicaleServer::userPassword), std::string::npos) << r.shown;
 
     // A timer cannot ask: it is not written.
     ASSERT_EQ(server->put("ben.vcf", card("ben", "Ben Example", "1985-12-01")), 201);
-    r = runOnTerminal({OVDB_PROGRAM, "sync", db, userUrl, "--every", "1h"}, question, RadicaleServer::PASSWORD);
+    r = runOnTerminal({OVDB_PROGRAM, "sync", db, userUrl, "--every", "1h"}, question, RadicaleServer::userPassword);
     EXPECT_EQ(r.status, 1) << r.shown;
     EXPECT_NE(r.shown.find("added Ben Example"), std::string::npos) << r.shown;
     EXPECT_NE(r.shown.find("ovdb: no timer was written: its syncs cannot ask for the password on a terminal"),

@@ -121,8 +121,8 @@ class SyncFolder : public DatabaseFolder {
         std::string error;
         ASSERT_TRUE(ovdb::createDatabase(db, &error)) << error;
         put(".netrc",
-            std::string("machine 127.0.0.1 login ") + RadicaleServer::USER + " password " + RadicaleServer::PASSWORD +
-                "\n",
+            std::string("machine 127.0.0.1 login ") + RadicaleServer::userName + " password " +
+                RadicaleServer::userPassword + "\n",
             0600);
         options.mayAskPassword = false;
     }
