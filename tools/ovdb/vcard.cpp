@@ -187,7 +187,10 @@ bool parseHead(const std::string& head, Property* p) {
 // ends the reading, and the "=" of a soft line break.
 struct StopBytes {
     bool stop[256] = {};
-    StopBytes() { stop['\r'] = stop['\n'] = stop['\0'] = stop['='] = true; }
+    StopBytes() {
+        for (unsigned char c : {'\r', '\n', '\0', '='})
+            stop[c] = true;
+    }
 };
 
 // Reads logical lines: physical lines joined where folded, and, in a
