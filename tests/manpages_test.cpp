@@ -51,10 +51,10 @@ std::vector<std::string> commandsOf(const std::string& usage) {
 // to read.
 std::vector<Page> pages() {
     std::vector<Page> out;
-    for (const char* name : kManPages) {
+    for (const char* name : manPages) {
         Page page{name, "", {{"--help"}}};
         const std::string programName = page.name.substr(0, page.name.rfind('.'));
-        for (const SuiteProgram& p : kSuitePrograms)
+        for (const SuiteProgram& p : suitePrograms)
             if (p.name == programName && page.program.empty()) page.program = p.path;
         if (page.program.empty()) continue;
         const ovtest::RunResult help = ovtest::runProgram({page.program, "--help"});
@@ -69,9 +69,9 @@ std::vector<Page> pages() {
 
 TEST(ManPages, EveryProgramHasOneAndEachItsProgram) {
     std::set<std::string> names;
-    for (const char* name : kManPages)
+    for (const char* name : manPages)
         names.insert(name);
-    for (const SuiteProgram& p : kSuitePrograms)
+    for (const SuiteProgram& p : suitePrograms)
         EXPECT_TRUE(names.count(std::string(p.name) + ".1")) << p.name << " has no manual page";
     EXPECT_EQ(pages().size(), names.size()) << "a page names no program of the build";
 }

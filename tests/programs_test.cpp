@@ -32,7 +32,7 @@ class Programs : public ovtest::HomeTest {
 // the checks here go through.
 TEST_F(Programs, EveryProgramBuiltIsChecked) {
     std::set<std::string> listed;
-    for (const SuiteProgram& p : kSuitePrograms)
+    for (const SuiteProgram& p : suitePrograms)
         listed.insert(std::filesystem::canonical(p.path).string());
     for (const std::string& file : ovtest::filesBelow(OV_BIN_DIR)) {
         const std::filesystem::path path = std::filesystem::path(OV_BIN_DIR) / file;
@@ -43,7 +43,7 @@ TEST_F(Programs, EveryProgramBuiltIsChecked) {
 }
 
 TEST_F(Programs, VersionIsTheSuitesVersion) {
-    for (const SuiteProgram& p : kSuitePrograms) {
+    for (const SuiteProgram& p : suitePrograms) {
         SCOPED_TRACE(p.path);
         const ovtest::RunResult r = runWithoutDisplay(p.path, "--version");
         EXPECT_EQ(r.status, 0) << r.err;
@@ -53,7 +53,7 @@ TEST_F(Programs, VersionIsTheSuitesVersion) {
 }
 
 TEST_F(Programs, HelpPrintsTheUsageAndTouchesNothing) {
-    for (const SuiteProgram& p : kSuitePrograms) {
+    for (const SuiteProgram& p : suitePrograms) {
         SCOPED_TRACE(p.path);
         const ovtest::RunResult r = runWithoutDisplay(p.path, "--help");
         EXPECT_EQ(r.status, 0) << r.err;
@@ -72,7 +72,7 @@ TEST_F(Programs, AFileNamedLikeAnOptionIsTheWindowProgramsArgument) {
     put("--help", "");
     ovtest::RunOptions inHome;
     inHome.folder = home;
-    for (const SuiteProgram& p : kSuitePrograms) {
+    for (const SuiteProgram& p : suitePrograms) {
         if (!p.windows) continue;
         SCOPED_TRACE(p.path);
         const ovtest::RunResult r =
