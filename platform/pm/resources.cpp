@@ -72,6 +72,13 @@ const Os2ResBitmap* findBitmap(ULONG id) {
     return nullptr;
 }
 
+const Os2ResMenu* findMenu(ULONG id) {
+    for (const Os2ResourceSet* s : sets())
+        for (int i = 0; i < s->menuCount; ++i)
+            if (s->menus[i].id == id) return &s->menus[i];
+    return nullptr;
+}
+
 QIcon pointerIcon(HPOINTER hptr) {
     auto it = pointers().find(hptr);
     return it == pointers().end() ? QIcon() : it->second;
