@@ -12,6 +12,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev libsdl2-dev libsdl2-mixer-dev
   libical-dev  # ovdb writes and checks iCalendar files with libical
+  libcurl4-openssl-dev libxml2-dev  # ovdb sync talks to CardDAV servers through libcurl and libxml2
   libasound2-dev  # the sound module keeps the ALSA library's complaints off the terminal
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev  # the notifier's end-to-end test and start-up benchmark talk to the X display
@@ -63,6 +64,11 @@ test_packages=(
   at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   # calendar programs that the calendar export is imported into
   khal calcurse
+  # ovdb sync's CardDAV server, Radicale, which the tests start themselves
+  # (python3-radicale: the server without the radicale package's system
+  # service), with a certificate made by openssl; systemd-analyze, which
+  # checks sync's timer units; curl, which the sync benchmark measures against
+  python3-radicale openssl systemd curl
 )
 
 case "${1:-}" in

@@ -34,6 +34,7 @@ const std::vector<Page> pages = {
       {"remove", "--help"},
       {"set", "--help"},
       {"import", "--help"},
+      {"sync", "--help"},
       {"export", "--help"},
       {"autostart", "--help"}}},
 };

@@ -26,13 +26,15 @@ endfunction()
 
 # Programs: the installer, the notifier (multimedia build) with the sound
 # module it loads at its first sound (beside it, where it looks first), the
-# command processor that runs the removal script, and the two tools.
+# command processor that runs the removal script, and the tools, ovdb with
+# the network module that it loads to sync with a CardDAV server.
 ov_dist_file(Install $<TARGET_FILE:Install> Install)
 ov_dist_file(OVNotify $<TARGET_FILE:OVNotify> OVNotify)
 ov_dist_file(os2sound_mm.so $<TARGET_FILE:os2sound_mm> os2sound_mm)
 foreach(tool os2cmd os2prf ovdb)
   ov_dist_file(${tool} $<TARGET_FILE:${tool}> ${tool})
 endforeach()
+ov_dist_file(ovdb_carddav.so $<TARGET_FILE:ovdb_carddav> ovdb_carddav)
 
 # The sample database, built by tools/ovdb.
 ov_dist_file(sample.ov ${CMAKE_BINARY_DIR}/sample/sample.ov ovdb_sample ${CMAKE_BINARY_DIR}/sample/sample.ov)

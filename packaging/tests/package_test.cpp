@@ -100,6 +100,7 @@ const Expected expectedFiles[] = {
     {"usr/bin/os2cmd", Kind::Program},
     {"usr/lib/orvendel/os2sound_mm.so", Kind::Module},
     {"usr/lib/orvendel/os2sound_beep.so", Kind::Module},
+    {"usr/lib/orvendel/ovdb_carddav.so", Kind::Module},
     {"usr/share/applications/org.orvendel.OVNotify.desktop", Kind::Data},
     {"usr/share/mime/packages/orvendel.xml", Kind::Data},
     {"usr/share/icons/hicolor/32x32/apps/org.orvendel.OVNotify.png", Kind::Data},

@@ -97,6 +97,7 @@ struct Contact {
     std::string name;     // UTF-8; empty when it has none
     ParsedDate birthday;  // dayNumber 0 when it has none
     std::string problem;  // why it cannot be taken; empty when it can
+    std::string uid;      // the vCard's UID; empty when it has none (and in CSV)
     bool hasBirthday() const { return birthday.dayNumber != 0; }
 };
 

@@ -10,21 +10,20 @@
 #include <vector>
 
 #include "ovdb.h"
+#include "ovdb_cli.h"
 #include "ovversion.h"
 
 namespace {
 
-// Exit statuses.
-const int EXIT_DONE = 0;
-const int EXIT_FAILED = 1;
-const int EXIT_USAGE = 2;
+using namespace ovdb::cli;
 
 const char usageText[] =
     "Usage: ovdb COMMAND [ARGUMENTS]\n"
     "\n"
     "Keeps the address-book databases whose birthdays the notifier OVNotify\n"
     "shows: makes, lists and edits them, imports birthdays from contacts files,\n"
-    "exports them to calendars and starts the notifier when you log in.\n"
+    "keeps them in step with your contacts server, exports them to calendars\n"
+    "and starts the notifier when you log in.\n"
     "\n"
     "Commands:\n"
     "  list [--tsv] FILE                   the upcoming birthdays, soonest first\n"
@@ -35,6 +34,8 @@ const char usageText[] =
     "  set FILE NAME [--born DATE] [--name NEW] [--date YYYY-MM-DD | --no-year MM-DD]\n"
     "                [--notify | --no-notify]  changes a person\n"
     "  import FILE SOURCE...               adds the birthdays of vCard and CSV files\n"
+    "  sync FILE SOURCE [OPTIONS]          keeps FILE in step with a CardDAV address\n"
+    "                                      book, a vCard folder or a vCard file\n"
     "  export FILE OUT.ics                 writes the birthdays as an iCalendar file\n"
     "  autostart FILE                      starts the notifier on FILE at login\n"
     "  autostart --off                     no longer starts it\n"
@@ -45,6 +46,12 @@ const char usageText[] =
     "  ovdb set ~/birthdays.ov \"Ada Example\" --notify\n"
     "  ovdb list ~/birthdays.ov\n"
     "  ovdb autostart ~/birthdays.ov\n"
+    "\n"
+    "Kept in step with your contacts every hour, from a Nextcloud server (the\n"
+    "password in ~/.netrc) or from the folder that vdirsyncer keeps:\n"
+    "  ovdb sync ~/birthdays.ov --every 1h \\\n"
+    "  https://ada@cloud.example.org/remote.php/dav/addressbooks/users/ada/contacts/\n"
+    "  ovdb sync ~/birthdays.ov ~/.local/share/vdirsyncer/contacts/default --every 1h\n"
     "\n"
     "Names are matched as the notifier compares them: byte for byte, with A-Z\n"
     "read as a-z. Where several people share a name, --born tells them apart.\n"
@@ -61,9 +68,9 @@ const char usageText[] =
     "Run 'ovdb COMMAND --help' for more about a command, 'ovdb --version' for the\n"
     "version.\n"
     "\n"
-    "Exit status: 0 done; 1 the database, a contacts file or an argument is\n"
-    "wrong, or a file cannot be read or written (nothing was changed); 2 bad\n"
-    "usage.\n";
+    "Exit status: 0 done; 1 the database, a contacts file, a source or an\n"
+    "argument is wrong, a file cannot be read or written, or a server fails\n"
+    "(nothing was changed); 2 bad usage.\n";
 
 const char listUsageText[] =
     "Usage: ovdb list [--tsv] FILE\n"
@@ -212,92 +219,6 @@ const char autostartUsageText[] =
     "beside this ovdb with FILE as its one argument, whatever FILE's name holds.\n"
     "FILE must be a database the notifier reads. Running it again replaces the\n"
     "entry; --off removes it.\n";
-
-int usageError(const std::string& message, const char* command) {
-    std::fprintf(stderr, "ovdb: %s\nTry 'ovdb %s--help'.\n", message.c_str(), command);
-    return EXIT_USAGE;
-}
-
-int failure(const std::string& message) {
-    std::fprintf(stderr, "ovdb: %s\n", message.c_str());
-    return EXIT_FAILED;
-}
-
-int help(const char* text) {
-    std::fputs(text, stdout);
-    return EXIT_DONE;
-}
-
-// The arguments of a command: its positional arguments and the options it
-// knows, with their values; anything else that starts with a minus sign
-// before "--" is an unknown option. A lone "-" and negative dates count as
-// positional. An option that takes a value takes the next argument, whatever
-// it is.
-struct Arguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
-    std::string unknown;
-    std::string missingValue;
-    bool help = false;
-
-    bool has(const char* option) const { return options.count(option) != 0; }
-    const std::string& value(const char* option) const { return options.at(option); }
-};
-
-bool looksLikeOption(const std::string& arg) {
-    return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
-}
-
-// known: the options, each with true when it takes a value.
-Arguments parseArguments(int argc, char** argv, int first, const std::map<std::string, bool>& known) {
-    Arguments args;
-    bool optionsEnded = false;
-    for (int i = first; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            args.help = true;
-        } else if (!optionsEnded && looksLikeOption(arg)) {
-            const auto option = known.find(arg);
-            if (option == known.end()) {
-                if (args.unknown.empty()) args.unknown = arg;
-            } else if (!option->second) {
-                args.options[arg] = "";
-            } else if (i + 1 < argc) {
-                args.options[arg] = argv[++i];
-            } else if (args.missingValue.empty()) {
-                args.missingValue = arg;
-            }
-        } else {
-            args.positional.push_back(arg);
-        }
-    }
-    return args;
-}
-
-// The usage problem of the arguments, or an empty text.
-std::string usageProblem(const Arguments& args) {
-    if (!args.unknown.empty()) return "unknown option '" + args.unknown + "'";
-    if (!args.missingValue.empty()) return "option '" + args.missingValue + "' needs a value";
-    return "";
-}
-
-// A change done: the hard links that keep the old file are told of.
-int changed(const std::string& path, const ovdb::ChangeResult& result) {
-    if (result.written && result.links > 1) {
-        std::fprintf(stderr,
-                     "ovdb: %s: note: the file had %lu names (hard links); only this one shows the change, the "
-                     "others keep the old file\n",
-                     path.c_str(), static_cast<unsigned long>(result.links));
-    }
-    return EXIT_DONE;
-}
-
-bool writeOut(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0;
-}
 
 int runList(int argc, char** argv) {
     const Arguments args = parseArguments(argc, argv, 2, {{"--tsv", false}});
@@ -489,6 +410,7 @@ int main(int argc, char** argv) {
     if (command == "remove") return runRemove(argc, argv);
     if (command == "set") return runSet(argc, argv);
     if (command == "import") return runImport(argc, argv);
+    if (command == "sync") return runSync(argc, argv);
     if (command == "export") return runExport(argc, argv);
     if (command == "autostart") return runAutostart(argc, argv);
     return usageError("unknown command '" + command + "'", "");

@@ -1,6 +1,6 @@
 // A small reader of the birthdays in vCard files: vCard 2.1, 3.0 (RFC 2426
 // on the line format of RFC 2425) and 4.0 (RFC 6350). Of each card it takes
-// FN, or else N, and BDAY, and passes over every other property without
+// FN, or else N, BDAY and UID, and passes over every other property without
 // keeping it, so a file full of photos costs no memory.
 //
 // Debian offers no suitable C++ vCard library that goes with Qt 6 (KDE's
@@ -312,7 +312,7 @@ struct Card {
     bool inBase64 = false;   // the lines of a BASE64 value follow, up to an empty line
     bool agentNext = false;  // a vCard 2.1 AGENT's card follows
     bool hasFn = false, hasN = false, hasBday = false;
-    Property fn, n, bday;
+    Property fn, n, bday, uid;
     long fnPreference = 0;
 };
 
@@ -555,8 +555,9 @@ Contact finishCard(Card& card, FileTally* tally) {
     Contact contact;
     contact.line = card.line;
     if (card.version.empty()) tally->noVersion.add(card.line);
-    for (Property* p : {&card.fn, &card.n, &card.bday})
+    for (Property* p : {&card.fn, &card.n, &card.bday, &card.uid})
         p->unfold(card.version);
+    contact.uid = card.uid.tooLong ? std::string() : trim(card.uid.value);
     std::string nameProblem, dateProblem;
     bool legacy = false;
     contact.name = cardName(card, &nameProblem, &legacy);
@@ -629,9 +630,9 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error, Rea
         // others it needs to know only whether their lines continue.
         const bool named = propertyName(head, &name);
         const bool wanted =
-            named &&
-            (name == "BEGIN" || name == "END" ||
-             (depth == 1 && (name == "VERSION" || name == "FN" || name == "N" || name == "BDAY" || name == "AGENT")));
+            named && (name == "BEGIN" || name == "END" ||
+                      (depth == 1 && (name == "VERSION" || name == "FN" || name == "N" || name == "BDAY" ||
+                                      name == "AGENT" || name == "UID")));
         if (wanted) parseHead(head, &property);
         const std::string encoding = wanted                               ? property.encoding()
                                      : mentions(head, "QUOTED-PRINTABLE") ? "QUOTED-PRINTABLE"
@@ -706,6 +707,8 @@ bool readVCards(ByteSource& in, const ContactSink& sink, std::string* error, Rea
         } else if (name == "BDAY" && !card.hasBday) {
             card.bday = property;
             card.hasBday = true;
+        } else if (name == "UID" && card.uid.name.empty()) {
+            card.uid = property;
         }
     }
     if (in.failed()) {

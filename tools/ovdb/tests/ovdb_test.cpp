@@ -71,6 +71,7 @@ TEST_F(OvdbCli, HelpForTheToolAndEveryCommand) {
         {{"import", "--help"}, "Usage: ovdb import"},
         {{"export", "--help"}, "Usage: ovdb export"},
         {{"autostart", "--help"}, "Usage: ovdb autostart"},
+        {{"sync", "--help"}, "Usage: ovdb sync"},
     };
     for (const auto& c : cases) {
         const Result r = run(c.args);
@@ -80,7 +81,7 @@ TEST_F(OvdbCli, HelpForTheToolAndEveryCommand) {
     }
     // The overview names every command; list tells how names are escaped.
     const std::string overview = run({"--help"}).out;
-    for (const char* command : {"list", "create", "add", "remove", "set", "import", "export", "autostart"})
+    for (const char* command : {"list", "create", "add", "remove", "set", "import", "sync", "export", "autostart"})
         EXPECT_NE(overview.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     const std::string list = run({"list", "--help"}).out;
     for (const char* escape : {"\\\\ ", "\\t ", "\\n ", "\\r ", "\\xHH ", "\\u00HH "})
