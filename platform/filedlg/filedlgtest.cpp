@@ -1,0 +1,43 @@
+// Driving the file dialog as a user does, for tests: Qt's own dialog (the
+// one shown where the desktop offers none, as on a test's display) found
+// among the windows and answered through its file name field.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include "os2filedlgtest.h"
+
+namespace {
+
+QFileDialog* openDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string os2FileDialogTitle() {
+    QFileDialog* d = openDialog();
+    return d ? d->windowTitle().toStdString() : std::string();
+}
+
+bool os2AnswerFileDialog(const std::string& hostPath) {
+    QFileDialog* d = openDialog();
+    auto* field = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!field) return false;
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(hostPath));
+    QTest::keyClick(field, Qt::Key_Return);
+    return true;
+}
+
+bool os2CancelFileDialog() {
+    QFileDialog* d = openDialog();
+    if (!d) return false;
+    QTest::keyClick(d, Qt::Key_Escape);
+    return true;
+}
