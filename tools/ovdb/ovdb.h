@@ -220,8 +220,9 @@ struct ImportReport {
 // that cannot be read, that holds no contacts or none that can be read, or
 // an import that would pass the 1024 records a database holds, fails as a
 // whole: nothing is added.
+// With notify, everyone added is marked: the notifier reminds of them.
 bool importContacts(const std::string& path, const std::vector<std::string>& sources, ImportReport* report,
-                    ChangeResult* result, std::string* error, size_t maxLines = 1000);
+                    ChangeResult* result, std::string* error, size_t maxLines = 1000, bool notify = false);
 
 // Export -------------------------------------------------------------------------
 
