@@ -23,7 +23,13 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DOV_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_targets
 
-mapfile -t known < build-fuzz/fuzz/targets.txt
+# Each line: a target and the longest input worth trying (-max_len).
+declare -A maxLen
+known=()
+while read -r name length; do
+  known+=("$name")
+  maxLen[$name]=$length
+done < build-fuzz/fuzz/targets.txt
 if [ "$target" = all ]; then
   targets=("${known[@]}")
 else
@@ -47,7 +53,7 @@ for t in "${targets[@]}"; do
   if [ ! -d "$base" ] || [ ! -w "$base" ]; then base="${TMPDIR:-/tmp}"; fi
   sandbox=$(mktemp -d "$base/ov-fuzz-$t-XXXXXX")
   options=(-max_total_time="$seconds" -timeout=10 -close_fd_mask=3 -print_final_stats=1
-           -artifact_prefix="$crashes/")
+           -max_len="${maxLen[$t]}" -artifact_prefix="$crashes/")
   if [ -f "fuzz/$t.dict" ]; then options+=(-dict="$PWD/fuzz/$t.dict"); fi
   echo "== fuzz $t for ${seconds} s"
   status=0

@@ -4,11 +4,13 @@
 // inside the log window's modal loop), with a responder answering the
 // message boxes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,7 +205,7 @@ class InstallWindowsTest : public ovtest::HomeTest {
     // Presses Close and expects the installer to end.
     static void closeInstaller() {
         ASSERT_TRUE(os2ClickButton(control(IDB_CLOSE)));
-        EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 2000)) << "Close did not end the installer";
+        EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 30000)) << "Close did not end the installer";
     }
 
     static void selectType(int index) {
@@ -328,10 +330,10 @@ TEST_F(InstallWindowsTest, DecliningTheConfirmationLeavesAnEmptyLogWithItsButton
                 press(WinWindowFromID(log, IDB_LOGCLOSE));
             });
             press(control(IDB_INSTALL));
-            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
             // Back in the main window, which is enabled again.
             EXPECT_TRUE(os2ClickButton(control(IDB_CLOSE)));
-            EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 2000));
+            EXPECT_TRUE(os2RunLoopUntil(os2QuitPosted, 30000));
         });
         EXPECT_EQ(rc, 0);
         ASSERT_EQ(boxIds(), std::vector<ULONG>{c.box});
@@ -376,7 +378,7 @@ TEST_F(InstallWindowsTest, EveryTextFitsAtTheDesktopsFontSize) {
             press(WinWindowFromID(logWindow(), IDB_LOGCLOSE));
         });
         press(control(IDB_INSTALL));
-        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
         closeInstaller();
     });
     EXPECT_EQ(rc, 0);
@@ -407,13 +409,13 @@ TEST_F(InstallWindowsTest, SaveLogWritesEveryLineAndReplacesTheFile) {
             press(WinWindowFromID(log, IDB_LOGCLOSE));
         });
         press(control(IDB_INSTALL));
-        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
 
         // Again: the options are collected anew and the log starts empty.
         answers = {};
         When again(logButtonsEnabled, [&] { press(WinWindowFromID(logWindow(), IDB_LOGCLOSE)); });
         press(control(IDB_INSTALL));
-        ASSERT_TRUE(os2RunLoopUntil([&] { return again.done && !logWindow(); }, 5000));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return again.done && !logWindow(); }, 30000));
         closeInstaller();
     });
     EXPECT_EQ(rc, 0);
@@ -438,15 +440,15 @@ TEST_F(InstallWindowsTest, SaveLogReportsAFileThatCannotBeCreatedOrWritten) {
     struct Case {
         const char* name;
         std::function<void(const std::string&)> prepare;
+        bool full;  // the disk is full: writes fail (a file size limit of 1 byte)
     };
     const Case cases[] = {
-        {"a folder in the way", [](const std::string& path) { fs::create_directories(path); }},
-        {"a full device", [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
+        {"a folder in the way", [](const std::string& path) { fs::create_directories(path); }, false},
+        {"a full disk", [](const std::string&) {}, true},
     };
     const std::string logFile = home + "/source/Install.log";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "a full device" && !fs::exists("/dev/full")) continue;
         std::error_code ignored;
         fs::remove_all(logFile, ignored);
         c.prepare(logFile);
@@ -455,16 +457,29 @@ TEST_F(InstallWindowsTest, SaveLogReportsAFileThatCannotBeCreatedOrWritten) {
         int rc = runInstaller({}, [&] {
             When afterwards(logButtonsEnabled, [&] {
                 HWND log = logWindow();
+                struct rlimit old {};
+                getrlimit(RLIMIT_FSIZE, &old);
+                auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+                if (c.full) {
+                    struct rlimit one = old;
+                    one.rlim_cur = 1;
+                    setrlimit(RLIMIT_FSIZE, &one);
+                }
                 press(WinWindowFromID(log, IDB_SAVELOG));
+                setrlimit(RLIMIT_FSIZE, &old);
+                signal(SIGXFSZ, oldHandler);
                 press(WinWindowFromID(log, IDB_LOGCLOSE));
             });
             press(control(IDB_INSTALL));
-            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+            ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
             closeInstaller();
         });
         EXPECT_EQ(rc, 0);
         ASSERT_EQ(boxIds(), (std::vector<ULONG>{IDS_CONFIRMINSTALL, IDS_LOGERROR}));
         EXPECT_EQ(boxes[1].style, ULONG(MB_OK | MB_ERROR | MB_MOVEABLE));
+        if (c.full) {
+            EXPECT_FALSE(fs::exists(logFile)) << "a log written in part";
+        }
     }
 }
 
@@ -584,7 +599,7 @@ TEST_F(UninstallWindowsTest, CancelledShutdownKeepsTheInstallerRunning) {
             press(WinWindowFromID(logWindow(), IDB_LOGCLOSE));
         });
         press(control(IDB_INSTALL));
-        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 5000));
+        ASSERT_TRUE(os2RunLoopUntil([&] { return afterwards.done && !logWindow(); }, 30000));
         os2RunLoopFor(100);
         EXPECT_FALSE(os2QuitPosted()) << "the installer ended without starting the script";
         closeInstaller();

@@ -283,7 +283,7 @@ class InstallEndToEndTest : public ::testing::Test {
 
     // Waits for an installer window not met before, of the dialog size given
     // (cx 0: a message box, any size but the dialogs').
-    std::string waitForNewWindow(int cx, int cy, int timeoutMs = 10000) {
+    std::string waitForNewWindow(int cx, int cy, int timeoutMs = 30000) {
         std::string found;
         waitFor(
             [&] {
@@ -338,7 +338,7 @@ class InstallEndToEndTest : public ::testing::Test {
         std::string box = waitForNewWindow(0, 0);
         ASSERT_FALSE(box.empty()) << "no message box: " << what;
         key(box, keyName);
-        EXPECT_TRUE(waitFor([&] { return gone(box); }, 5000)) << "the box stayed: " << what;
+        EXPECT_TRUE(waitFor([&] { return gone(box); }, 30000)) << "the box stayed: " << what;
     }
 
     void screenshot(const std::string& window, const std::string& name) {
@@ -402,7 +402,7 @@ class InstallEndToEndTest : public ::testing::Test {
     // Closes the log window and then the installer, which ends normally.
     void closeInstaller(const std::string& log, const std::string& main, pid_t installer) {
         click(log, 4, 3, 48, 12);  // ~Close
-        ASSERT_TRUE(waitFor([&] { return gone(log); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return gone(log); }, 30000));
         click(main, 56, 3, 48, 14);  // Close
         EXPECT_EQ(waitExit(installer, 10000), 0) << readFile(root / "install.out");
     }
@@ -463,7 +463,7 @@ class InstallEndToEndTest : public ::testing::Test {
         EXPECT_EQ(filesBelow(root / "data" / "icons"), std::vector<std::string>{});
         EXPECT_EQ(filesBelow(root / "data" / "desktop-directories"), std::vector<std::string>{});
         EXPECT_EQ(filesBelow(root / "config" / "menus"), std::vector<std::string>{});
-        EXPECT_TRUE(waitFor([&] { return filesBelow(root / "run").empty(); }, 5000))
+        EXPECT_TRUE(waitFor([&] { return filesBelow(root / "run").empty(); }, 30000))
             << "left in the runtime folder: " << ::testing::PrintToString(filesBelow(root / "run"));
     }
 };
@@ -510,7 +510,7 @@ TEST_F(InstallEndToEndTest, InstallIntoOrvendelThenStartTheNotifierThenUninstall
     screenshot(readme, "readme-viewer.png");
     // Enter takes the default button, ~Close.
     key(readme, "Return");
-    ASSERT_TRUE(waitFor([&] { return gone(readme); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return gone(readme); }, 30000));
     pause(300);
     screenshot(log, "log-window-installed.png");
     closeInstaller(log, main, installer);

@@ -46,7 +46,7 @@ TEST_F(Uninstallation, UninstallationRemovesWhatTheInstallationMadeAndHandsOverT
     // The log window is dismissed and the main window's client is told to
     // start the script.
     EXPECT_FALSE(WinIsWindowVisible(logWindow));
-    EXPECT_TRUE(os2RunLoopUntil([] { return !clientMessages.empty(); }, 2000));
+    EXPECT_TRUE(os2RunLoopUntil([] { return !clientMessages.empty(); }, 30000));
     EXPECT_EQ(clientMessages, std::vector<ULONG>{UM_STARTSCRIPT});
 }
 

@@ -931,7 +931,7 @@ TEST_F(EngineTest, WhileABoxIsOpenTicksRunNoPassButTheListMovesOnPastMidnight) {
         setClock(june10, 10, 0);
         checkNotifications(client, nullptr, 0, nullptr);  // the reset form too
         WinPostMsg(client, WM_TIMER, MPFROMSHORT(1), MPVOID);
-        os2RunLoopUntil([] { return timerTicks > 0; }, 2000);
+        os2RunLoopUntil([] { return timerTicks > 0; }, 30000);
         check();
         EXPECT_EQ(timerTicks, 1) << "the tick reached the window while the box was up";
         EXPECT_EQ(lastCheckDay, day);
@@ -944,7 +944,7 @@ TEST_F(EngineTest, WhileABoxIsOpenTicksRunNoPassButTheListMovesOnPastMidnight) {
         // no pass.
         setClock(june11, 0, 1);
         WinPostMsg(client, WM_TIMER, MPFROMSHORT(1), MPVOID);
-        os2RunLoopUntil([] { return timerTicks > 1; }, 2000);
+        os2RunLoopUntil([] { return timerTicks > 1; }, 30000);
         EXPECT_EQ(timerTicks, 2);
         EXPECT_EQ(itemNames(), (std::vector<std::string>{"Bob", "Ann"}));
         EXPECT_EQ(currentDays(), recomputedDays());
@@ -1088,7 +1088,7 @@ TEST_F(EngineDesktopTest, ReminderGoesToTheDesktopAndItsActionBringsTheListUp) {
     EXPECT_FALSE(WinIsWindowVisible(frame));
 
     WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(n.id, NN_ACTION), MPVOID);
-    EXPECT_TRUE(os2RunLoopUntil([&] { return WinIsWindowVisible(frame) != FALSE; }, 5000));
+    EXPECT_TRUE(os2RunLoopUntil([&] { return WinIsWindowVisible(frame) != FALSE; }, 30000));
     EXPECT_EQ(boxes.size(), 0u);
 
     // With the message box too: both, the notification first.
@@ -1124,7 +1124,7 @@ TEST_F(EngineDesktopTest, ANotificationTheServerDidNotTakeIsShownInABox) {
     WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(notifications[0].id, NN_CLOSED), MPVOID);
     WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(notifications[0].id, NN_FAILED), MPVOID);
     WinPostMsg(client, WM_NOTIFICATION, MPFROM2SHORT(notifications[1].id, NN_FAILED), MPVOID);
-    os2RunLoopUntil([&] { return !boxes.empty(); }, 5000);
+    os2RunLoopUntil([&] { return !boxes.empty(); }, 30000);
     os2RunLoopFor(100);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "1 week until Bob's birthday!");

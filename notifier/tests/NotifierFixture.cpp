@@ -103,7 +103,7 @@ int NotifierTest::runNotifier(const std::vector<std::string>& args, const std::f
     if (whileRunning) {
         starter.setSingleShot(true);
         QObject::connect(&starter, &QTimer::timeout, [&] {
-            bool up = os2RunLoopUntil([] { return mainFrame() != 0 && lastCheckMinutes != -1; }, 5000);
+            bool up = os2RunLoopUntil([] { return mainFrame() != 0 && lastCheckMinutes != -1; }, 30000);
             EXPECT_TRUE(up) << "the main window did not complete its start-up";
             if (up) whileRunning(mainFrame());
             if (HWND frame = mainFrame())

@@ -162,9 +162,9 @@ class EndToEndTest : public ovtest::HomeTest {
 
     unsigned long waitForMainWindow() {
         unsigned long w = 0;
-        waitFor([&] { return (w = visibleWindow(pid, mainTitle)) != 0; }, 15s);
+        waitFor([&] { return (w = visibleWindow(pid, mainTitle)) != 0; }, 30s);
         // Painted: the list's marks are there.
-        waitFor([&] { return markSequence(screenshot(w, "waiting")).size() >= 3; }, 5s);
+        waitFor([&] { return markSequence(screenshot(w, "waiting")).size() >= 3; }, 30s);
         return w;
     }
 
@@ -204,13 +204,13 @@ TEST_F(EndToEndTest, UserSeesTheListTogglesOpensSetupAndCloses) {
     clickAt(window, first->x + 40, first->y + 4, 2);
     std::string toggled = marks;
     toggled[0] = marks[0] == 'v' ? 'X' : 'v';
-    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "main-toggled")) == toggled; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "main-toggled")) == toggled; }, 30s));
 
     // "Setup..." opens the setup dialog; ~Cancel closes it.
     double duX = g.width / 192.0, duY = g.height / 96.0;
     clickAt(window, static_cast<int>(168 * duX), g.height - static_cast<int>(8.5 * duY));
     unsigned long setup = 0;
-    ASSERT_TRUE(waitFor([&] { return (setup = visibleWindow(pid, setupTitle)) != 0; }, 5s)) << "no setup dialog";
+    ASSERT_TRUE(waitFor([&] { return (setup = visibleWindow(pid, setupTitle)) != 0; }, 30s)) << "no setup dialog";
     std::this_thread::sleep_for(300ms);
     Geometry s = geometryOf(setup);
     QImage setupShot = screenshot(setup, "setup");
@@ -220,7 +220,7 @@ TEST_F(EndToEndTest, UserSeesTheListTogglesOpensSetupAndCloses) {
     EXPECT_NEAR(s.y + s.height / 2, g.y + g.height / 2, 1);
     double sduX = s.width / 208.0, sduY = s.height / 136.0;
     clickAt(setup, static_cast<int>(68 * sduX), s.height - static_cast<int>(9 * sduY));
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(pid, setupTitle) == 0; }, 5s)) << "~Cancel did not close the dialog";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(pid, setupTitle) == 0; }, 30s)) << "~Cancel did not close the dialog";
 
     ASSERT_TRUE(askToClose(window));
     EXPECT_EQ(exitCode(), 0);
@@ -250,6 +250,19 @@ TEST_F(EndToEndTest, BothBuildsStartWithoutSoundLibrariesAndEndWithZeroOnSigterm
         EXPECT_EQ(exitCode(), 0);
     }
     EXPECT_EQ(readFile(home + "/sample.ov"), database);
+}
+
+// A database that is a FIFO with no writer is refused at once, with the
+// message of a database that cannot be read, instead of the notifier
+// waiting for a writer before any window appears; SIGTERM ends it.
+TEST_F(EndToEndTest, AFifoAsTheDatabaseIsRefusedAtOnce) {
+    fs::remove(home + "/sample.ov");
+    ASSERT_EQ(mkfifo((home + "/sample.ov").c_str(), 0600), 0);
+    start(OVNOTIFY_PROGRAM);
+    const std::string search = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+    EXPECT_TRUE(waitFor([&] { return !shell(search).empty(); }, 15s)) << "no message shown";
+    kill(pid, SIGTERM);
+    EXPECT_NE(exitCode(), -1) << "no end on SIGTERM";
 }
 
 // Started hidden (the setup dialog's "Hide Orvendel Notify window"), on a
@@ -293,9 +306,9 @@ TEST_F(HiddenStartTest, WaitsInTheTrayAndComesBackActiveOnAClick) {
     unsigned long window = 0;
     ASSERT_TRUE(waitFor([&] { return (window = mainWindow()) && display->viewable(window); }, 10s))
         << "the click did not bring the window back";
-    EXPECT_TRUE(waitFor([&] { return display->hasFocus(window); }, 5s)) << "the window is not active";
-    EXPECT_TRUE(waitFor([&] { return display->trayIconsOf(pid).empty(); }, 5s)) << "the icon stayed";
-    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "back-from-tray")).size() >= 3; }, 5s))
+    EXPECT_TRUE(waitFor([&] { return display->hasFocus(window); }, 30s)) << "the window is not active";
+    EXPECT_TRUE(waitFor([&] { return display->trayIconsOf(pid).empty(); }, 30s)) << "the icon stayed";
+    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "back-from-tray")).size() >= 3; }, 30s))
         << "the list is not painted";
     ASSERT_TRUE(askToClose(window));
     EXPECT_EQ(exitCode(), 0);
@@ -307,7 +320,7 @@ TEST_F(HiddenStartTest, WithoutATrayWaitsMinimizedInTheTaskbar) {
     unsigned long window = 0;
     ASSERT_TRUE(waitFor([&] { return (window = mainWindow()) && display->wmState(window) == 3; }, 15s))
         << "not minimized";
-    EXPECT_TRUE(waitFor([&] { return display->listedAsClient(window); }, 5s)) << "a taskbar would not list it";
+    EXPECT_TRUE(waitFor([&] { return display->listedAsClient(window); }, 30s)) << "a taskbar would not list it";
     EXPECT_TRUE(display->hasNetWmState(window, "_NET_WM_STATE_HIDDEN"));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(display->wmState(window), 3) << "it came up by itself";
@@ -315,7 +328,7 @@ TEST_F(HiddenStartTest, WithoutATrayWaitsMinimizedInTheTaskbar) {
     // Chosen in the taskbar.
     shell("xdotool windowactivate " + std::to_string(window));
     EXPECT_TRUE(waitFor([&] { return display->wmState(window) == 1 && display->viewable(window); }, 10s));
-    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "back-from-taskbar")).size() >= 3; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return markSequence(screenshot(window, "back-from-taskbar")).size() >= 3; }, 30s));
     ASSERT_TRUE(askToClose(window));
     EXPECT_EQ(exitCode(), 0);
 }

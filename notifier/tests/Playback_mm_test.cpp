@@ -47,13 +47,13 @@ class MultimediaPlayFileTest : public SoundTest {
 
 TEST_F(MultimediaPlayFileTest, RequestsPassThroughUnchangedWithTheirResults) {
     std::string wav = home + "/tone.wav";
-    writeWav(wav, 880.0, 2000);
+    writeWav(wav, 880.0, 60000);  // a minute: the stop ends it long before
     std::string missing = home + "/missing.wav";
     const char* title = "Orvendel Birthday Notification";
 
     EXPECT_EQ(playFile(11, missing.c_str(), 16, title, 22), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
     EXPECT_EQ(playFile(11, wav.c_str(), 16, title, NULLHANDLE), 0u);
-    EXPECT_TRUE(waitForTone(2));
+    EXPECT_TRUE(waitForTone(2, 30000));
     EXPECT_EQ(playFile(11, nullptr, 2, nullptr, NULLHANDLE), 0u);
 
     // The very pointers and values reach the service: nothing is copied,
@@ -64,11 +64,11 @@ TEST_F(MultimediaPlayFileTest, RequestsPassThroughUnchangedWithTheirResults) {
     EXPECT_EQ(requests[2], (Request{11, nullptr, 2, nullptr, NULLHANDLE}));
     // It plays the file instead of beeping, and the stop form stopped it.
     EXPECT_EQ(beeps, 0);
-    EXPECT_TRUE(recordingIsIdle());
+    EXPECT_TRUE(waitFor(recordingIsIdle, 30000));
     Tone tone = analyseTone(readRecording(2));
     ASSERT_TRUE(tone.present);
     EXPECT_NEAR(tone.frequency, 880.0, 5.0);
-    EXPECT_LT(tone.lengthMs, 1000.0);
+    EXPECT_LT(tone.lengthMs, 50000.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drives, current folders and OS/2 names: DosQueryCurrentDisk,
 // DosSetDefaultDisk, DosQueryCurrentDir, DosSetCurrentDir, DosQueryPathInfo,
-// os2HostPath, os2Fopen, os2UserOwnsDriveRoot, os2QueryFolderRole.
+// os2HostPath, os2NameOfHostPath, os2Fopen, os2UserOwnsDriveRoot,
+// os2QueryFolderRole.
 //
 // An OS/2 name is split into drive, folder components and file name; the
 // drive maps to a host folder and each component is looked up in the host
@@ -9,7 +10,6 @@
 
 #include <dirent.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 
 #include "dos_internal.h"
 #include "os2dostest.h"
+#include "os2host.h"
 #include "os2prf.h"
 
 namespace os2dos {
@@ -56,18 +57,6 @@ std::string trimTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return trimTrailingSlashes(home);
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr && pw.pw_dir[0] == '/') {
-        return trimTrailingSlashes(pw.pw_dir);
-    }
-    return "/";
 }
 
 std::string join(const std::string& folder, const std::string& name) {
@@ -224,7 +213,7 @@ std::string driveRoot(ULONG drive) {
     char folder[PATH_MAX] = "";
     PrfQueryProfileString(HINI_USERPROFILE, kDriveApp, key, "", folder, sizeof folder);
     if (folder[0] == '/') return trimTrailingSlashes(folder);
-    if (drive == kDriveC) return homeFolder();
+    if (drive == kDriveC) return os2host::homeFolder();
     if (drive == kDriveZ) return "/";
     return {};
 }
@@ -491,7 +480,9 @@ BOOL os2UserOwnsDriveRoot(ULONG disknum) {
     std::string root = driveRoot(disknum);
     if (root.empty()) return FALSE;
     root = realPath(root);
-    std::string home = realPath(homeFolder());
+    std::string home = os2host::homeFolder();
+    if (home.empty()) return FALSE;
+    home = realPath(home);
     if (home == "/" || root == "/") return FALSE;
     bool inside = root == home || root.compare(0, home.size() + 1, home + "/") == 0;
     return inside && access(root.c_str(), W_OK) == 0 ? TRUE : FALSE;
@@ -508,7 +499,7 @@ ULONG os2QueryFolderRole(PCSZ os2Name) {
         return !path.empty() && stat(path.c_str(), &st) == 0 && st.st_dev == folder.st_dev &&
                st.st_ino == folder.st_ino;
     };
-    if (same(homeFolder())) return OS2_FOLDER_HOME;
+    if (same(os2host::homeFolder())) return OS2_FOLDER_HOME;
     if (same("/")) return OS2_FOLDER_ROOT;
     // The host working folder follows the current folder of the current
     // drive.
@@ -526,6 +517,44 @@ std::string os2HostPath(PCSZ os2Name) {
     return r.error == NO_ERROR ? r.host : std::string();
 }
 
+std::string os2NameOfHostPath(const std::string& hostPath) {
+    if (hostPath.empty()) return {};
+    std::string path = hostPath;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr) return {};
+        path = join(cwd, path);
+    }
+    // The components with "." and ".." taken away.
+    std::vector<std::string> parts;
+    for (auto& part : splitName(path.c_str())) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    path = joinParts("/", parts);
+    // The drive whose folder holds the path most closely.
+    ULONG best = 0;
+    std::string bestRoot;
+    for (ULONG drive = 1; drive <= 26; ++drive) {
+        std::string root = driveRoot(drive);
+        if (root.empty()) continue;
+        bool inside = root == "/" || path == root || path.compare(0, root.size() + 1, root + "/") == 0;
+        if (inside && (best == 0 || root.size() > bestRoot.size())) {
+            best = drive;
+            bestRoot = root;
+        }
+    }
+    if (best == 0) return {};
+    Resolved r;
+    r.drive = best;
+    r.parts = splitName(path.substr(bestRoot == "/" ? 0 : bestRoot.size()).c_str());
+    return r.os2Name();
+}
+
 std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode) {
     if (os2Name == nullptr || mode == nullptr) {
         errno = EINVAL;
@@ -537,21 +566,11 @@ std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode) {
         errno = r.error == ERROR_INVALID_DRIVE ? ENOENT : EINVAL;
         return nullptr;
     }
-    // Text and binary mode are alike here; "t" is not a mode of the host.
-    std::string hostMode;
-    for (const char* p = mode; *p != '\0'; ++p) {
-        if (*p != 't') hostMode += *p;
-    }
-    std::FILE* f = std::fopen(r.host.c_str(), hostMode.c_str());
+    // Never waits on a FIFO or a device; "w" is a replacement that fclose
+    // puts in place (os2host::openFile).
+    std::FILE* f = os2host::openFile(r.host, mode);
     // A folder is not a file: OS/2 refuses to open one with "access
-    // denied", where the host opens it for reading (and refuses writing
-    // with EISDIR).
-    struct stat st {};
-    bool folder = f != nullptr ? fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode) : errno == EISDIR;
-    if (folder) {
-        if (f != nullptr) std::fclose(f);
-        errno = EACCES;
-        return nullptr;
-    }
+    // denied".
+    if (f == nullptr && errno == EISDIR) errno = EACCES;
     return f;
 }

@@ -23,6 +23,7 @@
 
 #include "dos_internal.h"
 #include "os2dostest.h"
+#include "os2host.h"
 
 extern char** environ;
 
@@ -348,26 +349,12 @@ const int keptCommandProcessor = openCommandProcessorBesideProgram();
 // (or /tmp), or an empty text when there is none.
 std::string copyOfKeptCommandProcessor() {
     if (keptCommandProcessor < 0) return {};
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/os2cmd.XXXXXX";
+    std::string path = os2host::runtimeFolder() + "/os2cmd.XXXXXX";
     int out = mkstemp(path.data());
     if (out < 0) return {};
-    bool copied = true;
-    char buffer[65536];
-    off_t offset = 0;
-    for (;;) {
-        ssize_t got = pread(keptCommandProcessor, buffer, sizeof buffer, offset);
-        if (got < 0) copied = false;
-        if (got <= 0) break;
-        for (ssize_t done = 0; done < got && copied;) {
-            ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put <= 0)
-                copied = false;
-            else
-                done += put;
-        }
-        offset += got;
-    }
+    struct stat st {};
+    bool copied = os2host::copyDescriptor(keptCommandProcessor, 0, out, nullptr) && fstat(out, &st) == 0;
+    off_t offset = st.st_size;
     copied = copied && offset > 0 && fchmod(out, 0700) == 0;
     if (close(out) != 0 || !copied) {
         unlink(path.c_str());

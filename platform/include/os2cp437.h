@@ -1,14 +1,17 @@
-// Code page 437: the Unicode code points of the bytes 0x80 to 0xFF.
+// Code page 437: the Unicode code points of the bytes 0x80 to 0xFF; UTF-8;
+// and what of a text from outside must not reach a terminal or a window as
+// it is.
 //
 // Shared by the window system (which shows texts that are not valid UTF-8 as
 // code page 437), the resource compiler (which stores the texts of the
-// resource scripts in code page 437) and ovdb (which exports names as the
-// window system shows them).
+// resource scripts in code page 437), ovdb (which exports names as the
+// window system shows them) and the tools that print names and file names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace os2cp437 {
 
@@ -97,6 +100,64 @@ inline void appendUtf8(std::string& out, char32_t code) {
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+// Whether a code point would act on a terminal or on the text around it
+// instead of showing: the control characters (C0 but tab, line feed and
+// carriage return; DEL; C1 U+0080 to U+009F) and the bidirectional
+// embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069),
+// which turn what follows them around.
+inline bool isDisplayControl(char32_t code) {
+    return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || (code >= 0x7F && code <= 0x9F) ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+// A text from outside (a name, a file name) made safe for a terminal and
+// for one line of a list: a backslash becomes \\, tab, line feed and
+// carriage return \t \n \r, other control characters and bytes that are not
+// UTF-8 \xHH, the control characters U+0080 to U+009F \u00HH and the
+// bidirectional controls \u202E and the like. Everything else stays.
+// With keepBackslashes, a backslash stays as it is (OS/2 file names in a
+// message), and the result is only safe, not unambiguous.
+inline std::string escapeText(std::string_view text, bool keepBackslashes = false) {
+    // Most texts are printable ASCII and stay as they are.
+    bool plain = true;
+    for (unsigned char c : text)
+        plain = plain && c >= 0x20 && c < 0x7F && (c != '\\' || keepBackslashes);
+    if (plain) return std::string(text);
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = p[i];
+        char32_t code = 0;
+        const std::size_t length = utf8Sequence(p + i, text.size() - i, &code);
+        if (c == '\\') {
+            out += keepBackslashes ? "\\" : "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (length == 0 || c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            i += 1;
+            continue;
+        } else if (isDisplayControl(code)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += hex[(code >> shift) & 15];
+        } else {
+            out.append(text.data() + i, length);
+        }
+        i += length;
+    }
+    return out;
 }
 
 }  // namespace os2cp437

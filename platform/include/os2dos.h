@@ -81,15 +81,20 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 // ignored.
 APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2);
 // Copies one file, keeping its permission bits and modification time.
-// DCPY_EXISTING replaces an existing target (through a temporary file and a
-// rename, so a failed copy leaves the old target whole and a file copied
-// onto itself stays intact); without it an existing target gives
-// ERROR_ACCESS_DENIED. DCPY_APPEND appends the source to the target.
-// A folder as source or target gives ERROR_ACCESS_DENIED.
+// The copy is written beside the target and renamed over it when complete
+// (os2host.h), so a failed or killed copy leaves the old target whole, a
+// file copied onto itself stays intact and a symbolic link at the target's
+// name is replaced, never written through. DCPY_EXISTING replaces an
+// existing target; without it an existing target gives
+// ERROR_ACCESS_DENIED. DCPY_APPEND appends the source to the target in
+// place (not through a link). Only regular files are copied: a folder,
+// FIFO, device or socket as source or target gives ERROR_ACCESS_DENIED at
+// once.
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOption);
 // Deletes a file; a folder gives ERROR_ACCESS_DENIED.
 APIRET DosDelete(PCSZ pszFile);
-// Removes an empty folder: ERROR_PATH_NOT_FOUND when there is none,
+// Removes an empty folder (stale temporary files of the suite's own writes
+// do not count; they go with it): ERROR_PATH_NOT_FOUND when there is none,
 // ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_CURRENT_DIRECTORY when
 // it is the process's current folder.
 APIRET DosDeleteDir(PCSZ pszDir);
@@ -271,8 +276,14 @@ ULONG os2QueryFolderRole(PCSZ os2Name);
 // "wt", ...). Every file the programs open, create or test goes through it.
 // Text mode writes what it is given (no CR LF translation). Writing ("w",
 // "a") a name that does not exist creates it with the last component as
-// given, in the folder found whatever its case. A folder is never opened,
-// in any mode: the result is null with errno EACCES (access denied, 5).
+// given, in the folder found whatever its case. Only a regular file is
+// opened, and the open never waits: a folder, FIFO, device or socket gives
+// null at once with errno EACCES (access denied, 5).
+// "w" replaces the file safely (os2host.h): the stream writes a temporary
+// file beside it, and fclose puts it in place, replacing a symbolic link at
+// the name rather than the file it points to; until then, and when fclose
+// fails (EOF with errno), the old file stays as it was. "a" and "r+" write
+// in place, but never through a symbolic link (ELOOP).
 std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode);
 
 // The host path that an OS/2 name denotes (drive mapping, separators, case,
@@ -284,6 +295,11 @@ std::FILE* os2Fopen(PCSZ os2Name, PCSZ mode);
 // kept as given. Gives an empty string when the name cannot be mapped
 // (unknown drive).
 std::string os2HostPath(PCSZ os2Name);
+
+// The OS/2 name of a host path (relative ones against the working folder):
+// the drive whose folder holds it most closely, then its components with
+// backslashes, such as C:\My Folder\db.ov. Empty when no drive does.
+std::string os2NameOfHostPath(const std::string& hostPath);
 
 // Splits a line of parameters into arguments as the command processor does:
 // blanks (space, tab) separate, double quotes group and are removed.
@@ -302,8 +318,9 @@ std::string os2FindProgram(PCSZ name);
 std::string os2CommandProcessor();
 
 // Deletes what file copies (DosCopy) that were killed before their end left
-// in a folder: their temporary files, as DosCopy names them, whatever their
-// age. For a folder that is a program's own (an installation's program
+// in a folder: their temporary files, as the host unit names them
+// (".<name>.ovtmp-XXXXXX", and ".dcpy-XXXXXX" of earlier versions), whatever
+// their age, but for one that a copy at work still holds. For a folder that is a program's own (an installation's program
 // directory, about to be filled or emptied), where no other copy runs.
 // Gives the names deleted, sorted; none for a folder that does not exist.
 std::vector<std::string> os2DeleteCopyLeftovers(PCSZ folder);

@@ -42,5 +42,3 @@ std::string os2DesktopExec(const std::vector<std::string>& argv);
 // A text written as a desktop entry's string value (backslashes, line ends,
 // tabs and a leading blank escaped).
 std::string os2DesktopValue(const std::string& text);
-// The user's configuration folder: ${XDG_CONFIG_HOME:-$HOME/.config}.
-std::string os2ConfigHome();

@@ -180,7 +180,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     setAccessibleRole(fw, t->client && !pfnDlgProc ? QAccessible::Window : QAccessible::Dialog);
     fw->setFont(font);
     applyParams(fw, t->frame.params, t->frame.paramCount);
-    fw->setWindowTitle(toQ(t->frame.text));
+    fw->setWindowTitle(shownText(toQ(t->frame.text)));
     // FCF_ICON: the pointer resource with the dialog's id, when there is one.
     if (t->frameFlags & FCF_ICON) {
         f->icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, t->id);

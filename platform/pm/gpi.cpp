@@ -277,7 +277,7 @@ BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, PRECTL src, PPOINTL pt, LONG clrFore, L
 LONG WinDrawText(HPS hps, LONG cchText, PCSZ text, PRECTL prcl, LONG clrFore, LONG clrBack, ULONG fl) {
     PS* ps = space(hps);
     if (!ps || !text || !prcl) return 0;
-    QString s = toQ(text, cchText < 0 ? -1 : cchText);
+    QString s = shownText(toQ(text, cchText < 0 ? -1 : cchText));
     int flags = 0;
     if (fl & DT_CENTER)
         flags |= Qt::AlignHCenter;

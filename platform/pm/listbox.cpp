@@ -224,7 +224,7 @@ MRESULT itemMessage(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
         case LM_QUERYITEMCOUNT:
             return MRFROMLONG(count);
         case LM_INSERTITEM: {
-            QString text = toQ(static_cast<const char*>(PVOIDFROMMP(mp2)));
+            QString text = shownText(toQ(static_cast<const char*>(PVOIDFROMMP(mp2))));
             int at;
             if (index == LIT_END) {
                 at = count;
@@ -263,7 +263,7 @@ MRESULT itemMessage(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
         case LM_SETITEMTEXT: {
             if (!valid(index)) return MRFROMLONG(FALSE);
             QModelIndex i = m->index(index, 0);
-            m->setData(i, toQ(static_cast<const char*>(PVOIDFROMMP(mp2))), Qt::DisplayRole);
+            m->setData(i, shownText(toQ(static_cast<const char*>(PVOIDFROMMP(mp2)))), Qt::DisplayRole);
             // An unchanged text is still a request to redraw the item.
             if (list) {
                 list->viewport()->update(list->visualRect(i));
@@ -334,7 +334,7 @@ MRESULT itemMessage(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled)
             return MRFROMLONG(static_cast<ULONG>(i.isValid() ? i.row() : LIT_NONE));
         }
         case LM_SEARCHSTRING: {
-            QString text = toQ(static_cast<const char*>(PVOIDFROMMP(mp2)));
+            QString text = shownText(toQ(static_cast<const char*>(PVOIDFROMMP(mp2))));
             for (int i = 0; i < count; ++i)
                 if (itemText(m, i).compare(text, Qt::CaseInsensitive) == 0) return MRFROMLONG(i);
             return MRFROMLONG(static_cast<ULONG>(LIT_NONE));

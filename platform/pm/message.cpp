@@ -218,7 +218,9 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
                 messagesSinceQt = 0;
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             }
-            return pqmsg->msg != WM_QUIT;
+            if (pqmsg->msg != WM_QUIT) return TRUE;
+            messageLoopEnded();
+            return FALSE;
         }
         messagesSinceQt = 0;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

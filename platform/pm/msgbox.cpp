@@ -159,10 +159,10 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     setBackgroundParam(&pal, QColor(204, 204, 204), false);
     box->setPalette(pal);
     box->setFont(systemFont());
-    box->setWindowTitle(toQ(caption ? caption : ""));
+    box->setWindowTitle(shownText(toQ(caption ? caption : "")));
     // An alert to screen readers, which tell its text when it appears.
     setAccessibleRole(box, QAccessible::AlertMessage);
-    box->setAccessibleDescription(toQ(text ? text : ""));
+    box->setAccessibleDescription(shownText(toQ(text ? text : "")));
     if (style & MB_SYSTEMMODAL) box->setWindowModality(Qt::ApplicationModal);
 
     auto* grid = new QGridLayout(box);
@@ -180,7 +180,8 @@ ULONG showBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ caption, ULONG id
     textLabel->setWordWrap(true);
     const int lineWidth = textLabel->fontMetrics().averageCharWidth() * 60;
     bool broken = false;
-    textLabel->setText(breakableText(toQ(text ? text : ""), textLabel->fontMetrics(), lineWidth, &broken));
+    textLabel->setText(
+        breakableText(shownText(toQ(text ? text : "")), textLabel->fontMetrics(), lineWidth, &broken));
     // A word wider than a line fills whole lines. The box is at least as
     // wide as its title needs in a title bar: in the desktop's own font,
     // bold (title bars use it, not the box's), beside the window manager's

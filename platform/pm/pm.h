@@ -130,6 +130,9 @@ std::vector<ModalEntry>& modalStack();
 // Texts: the one conversion between the programs' char texts and Qt. Bytes
 // that are valid UTF-8 are read as UTF-8, anything else as code page 437.
 QString toQ(const char* s, long len = -1);
+// The text as shown: control characters (but tab and line ends) and
+// bidirectional controls become U+FFFD.
+QString shownText(QString text);
 std::string fromQ(const QString& s);     // UTF-8
 QString mnemonicText(const QString& s);  // "~Okay" -> "&Okay", "&" -> "&&"
 LONG copyOut(const std::string& text, LONG cchMax, char* buffer);
@@ -236,5 +239,6 @@ QString withoutAmpersands(const QString& text);  // "&Okay" -> "Okay", "&&" -> "
 // Signals
 void installSignalHandlers();
 void removeSignalHandlers();
+void messageLoopEnded();  // WinGetMsg gave WM_QUIT: an orderly end is under way
 
 }  // namespace os2pm

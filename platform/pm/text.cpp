@@ -4,7 +4,11 @@
 // user or the host, code page 437 where they come from their string tables
 // or the address-book database. toQ() is the one conversion used everywhere:
 // valid UTF-8 is read as UTF-8, anything else as code page 437. Texts given
-// back to the programs (window texts, entry fields) are UTF-8.
+// back to the programs (window texts, entry fields) are UTF-8. What is only
+// shown (drawn strings, list items, message boxes, titles) goes through
+// shownText() too: a control character or a bidirectional control from a
+// name in a database shows as U+FFFD instead of acting on the text around
+// it.
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -31,6 +35,13 @@ QString toQ(const char* s, long len) {
         out.append(c < 0x80 ? QChar(c) : QChar(os2cp437::kHigh[c - 0x80]));
     }
     return out;
+}
+
+QString shownText(QString text) {
+    for (QChar& c : text) {
+        if (os2cp437::isDisplayControl(c.unicode())) c = QChar(0xFFFD);
+    }
+    return text;
 }
 
 std::string fromQ(const QString& s) {

@@ -488,7 +488,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     if (!w || !w->widget) return FALSE;
     QString t = toQ(pszText ? pszText : "");
     if (w->kind == Kind::Frame) {
-        w->widget->setWindowTitle(t);
+        w->widget->setWindowTitle(shownText(t));
         windowListEntryChanged(w);
         return TRUE;
     }

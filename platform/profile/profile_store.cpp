@@ -4,7 +4,6 @@
 #include "profile_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+
+#include "os2host.h"
 
 namespace os2profile {
 
@@ -38,6 +39,10 @@ struct Snapshot {
     CacheEntry* entry = nullptr;  // when it exists
 };
 
+// A profile holds settings: a few kilobytes. A larger file is refused
+// without being read, whatever it holds.
+constexpr off_t kMaxProfileSize = 1 << 20;
+
 std::mutex storeMutex;  // guards the cache and serialises this process's writers
 std::map<std::string, CacheEntry> cache;
 
@@ -57,28 +62,6 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// mkdir -p, new folders private to the user.
-bool makeFolders(const std::string& folder, std::string* error) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/') continue;
-        std::string part = folder.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            setError(error, "cannot create folder", part, errno);
-            return false;
-        }
-    }
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0) {
-        setError(error, "cannot use folder", folder, errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        setError(error, "cannot use folder", folder, ENOTDIR);
-        return false;
-    }
-    return true;
-}
-
 // An exclusive flock on the lock file beside a profile file, held for the
 // object's life. The lock file itself is never removed: removing it would let
 // two writers lock two different files.
@@ -93,7 +76,7 @@ class FileLock {
 
     bool acquire(const std::string& path, std::string* error) {
         std::string lockPath = path + ".lock";
-        fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd_ < 0) {
             setError(error, "cannot open lock file", lockPath, errno);
             return false;
@@ -110,11 +93,17 @@ class FileLock {
     int fd_ = -1;
 };
 
+// Reads to the end of the file, but not past the most a profile may hold
+// (a file that grows while it is read): then EFBIG.
 bool readAll(int fd, std::string& out) {
     char buffer[16384];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n == 0) return true;
+        if (n > 0 && out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxProfileSize)) {
+            errno = EFBIG;
+            return false;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -123,24 +112,12 @@ bool readAll(int fd, std::string& out) {
     }
 }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Reads the file at path, or takes its parsed copy from the cache when it
 // has not changed. False when it exists but cannot be read.
 bool readFile(const std::string& path, Snapshot& snap, std::string* error) {
     snap = Snapshot{};
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits: a FIFO without a writer is refused below like a folder.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) {
             cache.erase(path);
@@ -160,6 +137,15 @@ bool readFile(const std::string& path, Snapshot& snap, std::string* error) {
         if (error) *error = "cannot use " + path + ": not a regular file";
         return false;
     }
+    if (st.st_size > kMaxProfileSize) {
+        close(fd);
+        if (error) {
+            *error = "cannot use " + path + ": it is " + std::to_string(st.st_size) +
+                     " bytes long, more than the 1 MiB a profile may hold; it is left as it is";
+        }
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     snap.exists = true;
     snap.mode = st.st_mode & 07777;
     std::string text;
@@ -218,35 +204,10 @@ bool keepAside(const std::string& path, CacheEntry& entry, std::string* error) {
     return true;
 }
 
-// fsync of a folder, so a rename in it survives a crash.
-void syncFolder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-std::string configHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && env[0]) {
-        home = env;
-    } else {
-        struct passwd pw;
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-            home = found->pw_dir;
-    }
-    if (home.empty()) return "";
-    return home + "/.config";
-}
-
 }  // namespace
 
 std::string profilePath(const std::string& fileName) {
-    std::string config = configHome();
+    std::string config = os2host::configHome();
     if (config.empty()) return "";
     return config + "/os2/" + fileName;
 }
@@ -290,9 +251,13 @@ UpdateResult updateProfile(const std::string& path, const std::function<bool(Pro
     }
     std::lock_guard<std::mutex> guard(storeMutex);
     std::string folder = folderOf(path);
-    if (!makeFolders(folder, error)) return UpdateResult::Failed;
+    // New folders are private to the user.
+    if (!os2host::makeFolders(folder, 0700, error)) return UpdateResult::Failed;
     FileLock lock;
     if (!lock.acquire(path, error)) return UpdateResult::Failed;
+    // Earlier versions wrote "<file>.new" under this lock: one still there
+    // was left by a writer that was killed.
+    unlink((path + ".new").c_str());
 
     Snapshot snap;
     if (!readFile(path, snap, error)) return UpdateResult::Failed;
@@ -309,30 +274,17 @@ UpdateResult updateProfile(const std::string& path, const std::function<bool(Pro
     if (!change(profile)) return UpdateResult::Unchanged;
 
     std::string text = formatProfile(profile);
-    std::string temporary = path + ".new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        setError(error, "cannot create", temporary, errno);
+    // A linked profile stays a link: the change goes to the file it points
+    // to. A new profile is the user's alone.
+    os2host::ReplaceOptions options;
+    options.links = os2host::Links::Follow;
+    options.newMode = 0600;
+    options.refuseReadOnly = true;
+    std::string problem;
+    if (!os2host::replaceFile(path, text, options, &problem)) {
+        if (error) *error = problem == "the file is read-only" ? path + ": " + problem + "; nothing changed" : problem;
         return UpdateResult::Failed;
     }
-    if (snap.exists) fchmod(fd, snap.mode);  // keep the permissions the user gave the file
-    if (!writeAll(fd, text) || fsync(fd) != 0) {
-        setError(error, "cannot write", temporary, errno);
-        close(fd);
-        unlink(temporary.c_str());
-        return UpdateResult::Failed;
-    }
-    if (close(fd) != 0) {
-        setError(error, "cannot write", temporary, errno);
-        unlink(temporary.c_str());
-        return UpdateResult::Failed;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        setError(error, "cannot replace", path, errno);
-        unlink(temporary.c_str());
-        return UpdateResult::Failed;
-    }
-    syncFolder(folder);
 
     // Remember what was written, so the next read need not parse it again.
     CacheEntry entry;

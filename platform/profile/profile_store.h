@@ -9,10 +9,17 @@
 // are coarser than a quick succession of writes, and renames reuse inodes.
 //
 // Writing takes an exclusive flock on "<file>.lock" beside the file, re-reads
-// the file, applies the change, writes "<file>.new" in the same folder,
-// fsyncs it, renames it over the file and fsyncs the folder. Two processes
-// writing at once therefore lose nothing, and a writer killed at any moment
-// leaves the old or the new file.
+// the file, applies the change and replaces the file through the host
+// unit (os2host::replaceFile: a temporary file made with O_EXCL beside it,
+// flushed, renamed over it, the folder flushed). Two processes writing at
+// once therefore lose nothing, and a writer killed at any moment leaves the
+// old or the new file. A profile that is a symbolic link stays one (the
+// change goes to the file it points to), keeps its permission bits, and is
+// refused when it is read-only ("the file is read-only; nothing changed").
+//
+// A profile holds at most 1 MiB: a larger file is neither read nor
+// replaced (reads give the defaults, writes fail), and opening it never
+// waits (a FIFO or a device is refused like a folder).
 //
 // A file that cannot be parsed is renamed to "<file>.corrupt-YYYYMMDD-HHMMSS"
 // (with "-2", "-3", ... when that name is taken), under the lock, and a

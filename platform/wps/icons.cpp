@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "os2host.h"
 #include "wps_internal.h"
 
 namespace os2wps {
@@ -27,7 +28,7 @@ constexpr const char* kObjectIdKey = "X-OS2-ObjectId";
 const int kUsualSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 std::string hicolorFolder() {
-    return dataHome() + "/icons/hicolor";
+    return os2host::dataHome() + "/icons/hicolor";
 }
 
 std::string iconPath(int size, const std::string& name) {
@@ -108,8 +109,8 @@ bool installThemeIcon(const std::string& image, const std::string& name, const s
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        bool ok = icon.save(&buffer, "PNG") && makeFolders(path.substr(0, path.rfind('/'))) &&
-                  writeFileAtomic(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0644);
+        bool ok = icon.save(&buffer, "PNG") && os2host::makeFolders(path.substr(0, path.rfind('/'))) &&
+                  writeObjectFile(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0644);
         if (!ok) {
             // What this call wrote goes again, unless an earlier version made it.
             for (const MadeItem& item : written) {

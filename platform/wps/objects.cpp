@@ -23,10 +23,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
 #include "os2dos.h"
+#include "os2host.h"
 #include "os2prf.h"
 #include "os2wps.h"
 #include "wps_internal.h"
@@ -36,6 +38,25 @@ namespace os2wps {
 namespace {
 
 constexpr const char* DESKTOP_ID = "<WP_DESKTOP>";
+
+// Where the user's menu files are merged into the desktop's application
+// menu: ${XDG_CONFIG_HOME}/menus/${XDG_MENU_PREFIX}applications-merged.
+std::string mergedMenuFolder() {
+    const char* prefix = std::getenv("XDG_MENU_PREFIX");
+    std::string name = prefix && std::strchr(prefix, '/') == nullptr ? prefix : "";
+    return os2host::configHome() + "/menus/" + name + "applications-merged";
+}
+
+}  // namespace
+
+bool writeObjectFile(const std::string& path, const std::string& content, unsigned mode) {
+    os2host::ReplaceOptions options;
+    options.newMode = mode;
+    options.keepMode = false;
+    return os2host::replaceFile(path, content, options, nullptr);
+}
+
+namespace {
 
 struct HandleEntry {
     std::string id;       // the object id; empty for an object made without one
@@ -116,7 +137,7 @@ std::string parentOf(const std::string& path) {
 bool mayWrite(const std::string& path, const std::string& objectId, const ObjectRecord* old) {
     if (!pathExists(path) || wasMade(old, path)) return true;
     if (objectId.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = os2host::openFile(path, "r");
     if (!file) return false;
     std::string mark = "X-OS2-ObjectId=" + escapeValue(objectId) + "\n";
     char line[1024];
@@ -132,8 +153,8 @@ bool locationFolder(const std::string& location, std::string* folder) {
     if (location.empty()) return false;
     if (location[0] == '<') {
         if (location == DESKTOP_ID) {
-            *folder = desktopFolder();
-            return makeFolders(*folder);
+            *folder = os2host::desktopFolder();
+            return os2host::makeFolders(*folder);
         }
         ObjectRecord record;
         if (!loadRecord(location, &record) || record.objectClass != "WPFolder") return false;
@@ -165,10 +186,10 @@ std::string themeName(const std::string& name) {
 }
 
 void refreshMime() {
-    runQuiet({"update-mime-database", dataHome() + "/mime"});
+    os2host::runQuiet({"update-mime-database", os2host::dataHome() + "/mime"});
 }
 void refreshApplications() {
-    runQuiet({"update-desktop-database", dataHome() + "/applications"});
+    os2host::runQuiet({"update-desktop-database", os2host::dataHome() + "/applications"});
 }
 
 // Removes what the record made, files first and folders last. A folder that
@@ -216,7 +237,7 @@ bool removeMade(ObjectRecord* record) {
 bool buildFolder(const std::string& path, const std::string& title, const std::string& objectId,
                  const std::string& setupText, const SetupPairs& setup, const ObjectRecord* old, ObjectRecord* record) {
     if (pathExists(path) && !isFolder(path)) return false;
-    if (!makeFolders(path)) return false;
+    if (!os2host::makeFolders(path)) return false;
     record->made.push_back({"dir", path});
 
     std::string icon;
@@ -233,11 +254,11 @@ bool buildFolder(const std::string& path, const std::string& title, const std::s
     // The .directory file carries the icon; a foreign one is left alone.
     std::string directoryFile = path + "/.directory";
     if (mayWrite(directoryFile, objectId, old)) {
-        if (!writeFileAtomic(directoryFile, folderDirectoryText(title, objectId, setupText, icon, openIcon), 0644))
+        if (!writeObjectFile(directoryFile, folderDirectoryText(title, objectId, setupText, icon, openIcon), 0644))
             return false;
         record->made.push_back({"file", directoryFile});
     }
-    if (!icon.empty()) runQuiet({"gio", "set", path, "metadata::custom-icon", fileUrl(icon)});
+    if (!icon.empty()) os2host::runQuiet({"gio", "set", path, "metadata::custom-icon", fileUrl(icon)});
     record->path = path;
 
     // The submenu that the program objects in this folder join, with the
@@ -249,11 +270,11 @@ bool buildFolder(const std::string& path, const std::string& title, const std::s
         menuIcon = menuName;
         refreshIcons();
     }
-    std::string directories = dataHome() + "/desktop-directories";
+    std::string directories = os2host::dataHome() + "/desktop-directories";
     std::string menuDirectory = directories + "/" + menuName + ".directory";
     if (mayWrite(menuDirectory, objectId, old)) {
-        if (!makeFolders(directories) ||
-            !writeFileAtomic(menuDirectory, menuDirectoryText(title, menuIcon, objectId), 0644))
+        if (!os2host::makeFolders(directories) ||
+            !writeObjectFile(menuDirectory, menuDirectoryText(title, menuIcon, objectId), 0644))
             return false;
         record->made.push_back({"file", menuDirectory});
     }
@@ -304,32 +325,32 @@ bool buildProgram(std::string path, bool pathFixed, const std::string& title, co
     std::string mimeType;
     if (!patterns.empty()) {
         mimeType = mimeTypeForFilter(filter, name);
-        std::string packages = dataHome() + "/mime/packages";
+        std::string packages = os2host::dataHome() + "/mime/packages";
         std::string package = packages + "/os2-" + name + ".xml";
-        if (!makeFolders(packages) ||
-            !writeFileAtomic(package, mimePackageText(mimeType, oneLineTitle(title) + " document", patterns), 0644))
+        if (!os2host::makeFolders(packages) ||
+            !writeObjectFile(package, mimePackageText(mimeType, oneLineTitle(title) + " document", patterns), 0644))
             return false;
         record->made.push_back({"mime", package});
         refreshMime();
     }
     record->mimeType = mimeType;
 
-    if (!writeFileAtomic(path, programEntryText(title, objectId, setupText, entry, mimeType, false), 0755))
+    if (!writeObjectFile(path, programEntryText(title, objectId, setupText, entry, mimeType, false), 0755))
         return false;
     record->made.push_back({"file", path});
     record->path = path;
     // GNOME-family desktops run an entry on the desktop only when trusted.
-    runQuiet({"gio", "set", path, "metadata::trusted", "true"});
+    os2host::runQuiet({"gio", "set", path, "metadata::trusted", "true"});
 
     // The entry among the user's applications: menus and launchers list it,
     // and the file association is found there. A foreign file of its name is
     // left alone, and the object then has no menu entry.
-    std::string applications = dataHome() + "/applications";
+    std::string applications = os2host::dataHome() + "/applications";
     std::string applicationId = "os2-" + name + ".desktop";
     std::string copy = applications + "/" + applicationId;
     if (!mayWrite(copy, objectId, old)) return true;
-    if (!makeFolders(applications) ||
-        !writeFileAtomic(copy, programEntryText(title, objectId, setupText, entry, mimeType, false), 0644))
+    if (!os2host::makeFolders(applications) ||
+        !writeObjectFile(copy, programEntryText(title, objectId, setupText, entry, mimeType, false), 0644))
         return false;
     record->made.push_back({"app", copy});
     // In a folder object, the entry goes into the folder's submenu.
@@ -338,8 +359,8 @@ bool buildProgram(std::string path, bool pathFixed, const std::string& title, co
         std::string menus = mergedMenuFolder();
         std::string menu = menus + "/os2-" + name + ".menu";
         if (mayWrite(menu, objectId, old)) {
-            if (!makeFolders(menus) ||
-                !writeFileAtomic(menu, menuFileText(themeName(folderId), applicationId, objectId), 0644))
+            if (!os2host::makeFolders(menus) ||
+                !writeObjectFile(menu, menuFileText(themeName(folderId), applicationId, objectId), 0644))
                 return false;
             record->made.push_back({"file", menu});
         }
@@ -452,7 +473,7 @@ BOOL WinQueryObjectPath(HOBJECT hobject, PSZ pszPathName, ULONG ulSize) {
     if (!entry || !pszPathName) return FALSE;
     std::string hostPath;
     if (entry->id == DESKTOP_ID) {
-        hostPath = desktopFolder();
+        hostPath = os2host::desktopFolder();
     } else if (entry->id.empty()) {
         hostPath = entry->record.path;
     } else {
@@ -460,7 +481,7 @@ BOOL WinQueryObjectPath(HOBJECT hobject, PSZ pszPathName, ULONG ulSize) {
         if (!loadRecord(entry->id, &record)) return FALSE;
         hostPath = record.path;
     }
-    std::string name = os2NameOf(hostPath);
+    std::string name = os2NameOfHostPath(hostPath);
     if (name.empty() || name.size() + 1 > ulSize) return FALSE;
     std::memcpy(pszPathName, name.c_str(), name.size() + 1);
     return TRUE;

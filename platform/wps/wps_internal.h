@@ -107,29 +107,10 @@ std::string objectName(const std::string& objectId);
 
 // Host side ------------------------------------------------------------------------
 
-// The user's desktop folder: XDG_DESKTOP_DIR from
-// ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs, else $HOME/Desktop.
-std::string desktopFolder();
-// ${XDG_DATA_HOME:-~/.local/share}
-std::string dataHome();
-// ${XDG_CONFIG_HOME:-~/.config}
-std::string configHome();
-// Where the user's menu files are merged into the desktop's application
-// menu: ${XDG_CONFIG_HOME}/menus/${XDG_MENU_PREFIX}applications-merged.
-std::string mergedMenuFolder();
-// The OS/2 name of a host path, through the drive whose root holds it
-// (the longest match); empty when no drive does.
-std::string os2NameOf(const std::string& hostPath);
-
-// Makes the folder and the folders above it; true when it is a folder.
-bool makeFolders(const std::string& path);
-// Writes the file through a temporary file in the same folder and a rename,
-// with the given permission bits.
-bool writeFileAtomic(const std::string& path, const std::string& content, unsigned mode);
-// Runs a helper program quietly (no input or output) and waits at most
-// timeoutMs for it; its exit status, or -1 when it did not start, was
-// killed after the timeout or its status is unknown.
-int runQuiet(const std::vector<std::string>& argv, int timeoutMs = 10000);
+// Writes a file an object makes (an entry, a .directory file, a menu file,
+// a MIME package, an icon) through os2host::replaceFile: replaced whole, a
+// symbolic link at its name replaced too, with the permission bits mode.
+bool writeObjectFile(const std::string& path, const std::string& content, unsigned mode);
 
 // Object records ------------------------------------------------------------------
 

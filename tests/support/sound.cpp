@@ -199,13 +199,21 @@ SoundServer::SoundServer() {
 
     auto log = [this] { return "\n" + readFile(folder_ + "/soundserver.log"); };
     int status = -1;
-    if (!waitFor([&] { return pactl("info >/dev/null", &status), status == 0; }, 15000, 50)) {
+    if (!waitFor([&] { return pactl("info >/dev/null", &status), status == 0; }, 30000, 50)) {
         problem_ = "the sound server did not start" + log();
         return;
     }
-    pactl("load-module module-null-sink sink_name=ovtest >/dev/null", &status);
-    if (status == 0) pactl("set-default-sink ovtest", &status);
-    if (status != 0 || !waitFor([] { return pactl("get-default-sink") == "ovtest\n"; }, 5000, 50))
+    // On a slow, loaded machine the PulseAudio layer answers before it can
+    // make sinks ("Not supported"): it is asked again until it can.
+    auto sinkIsDefault = [&] {
+        if (pactl("list short sinks").find("\tovtest\t") == std::string::npos) {
+            pactl("load-module module-null-sink sink_name=ovtest >/dev/null", &status);
+            if (status != 0) return false;
+        }
+        pactl("set-default-sink ovtest", &status);
+        return status == 0 && pactl("get-default-sink") == "ovtest\n";
+    };
+    if (!waitFor(sinkIsDefault, 30000, 100))
         problem_ = "the null sink \"ovtest\" could not be made the default sink" + log();
 }
 
@@ -224,7 +232,7 @@ bool SoundServer::startRecording() {
                               "--raw", "--latency-msec=40"},
                              file);
     // Recording: the monitor delivers silence while nothing plays.
-    return waitFor([&] { return std::filesystem::file_size(file, error) >= sampleRate / 10 * 4 && !error; }, 5000);
+    return waitFor([&] { return std::filesystem::file_size(file, error) >= sampleRate / 10 * 4 && !error; }, 30000);
 }
 
 std::vector<std::int16_t> SoundServer::stopRecording() {

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "os2cp437.h"
 #include "os2dos.h"
+#include "os2host.h"
 #include "processor.h"
 
 extern char** environ;
@@ -105,9 +107,12 @@ void say(const std::string& line) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// A complaint names what a script named: its control characters are
+// escaped (os2cp437::escapeText), so none reaches the terminal; the
+// backslashes of OS/2 names stay.
 void complain(const std::string& message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", os2cp437::escapeText(forDisplay(message), true).c_str());
 }
 
 std::string sysCode(unsigned code) {
@@ -415,7 +420,8 @@ int execute(const std::string& line) {
 // Gives false at the end of the script, and sets *gone when the script
 // cannot be opened any more.
 bool readScriptLine(const std::string& host, long* offset, std::string* line, bool* gone) {
-    std::FILE* f = std::fopen(host.c_str(), "rb");
+    // Never waits: a script replaced by a FIFO or a device meanwhile is gone.
+    std::FILE* f = os2host::openFile(host, "rb");
     if (f == nullptr) {
         *gone = true;
         return false;

@@ -214,7 +214,8 @@ int run(int argc, char** argv) {
         return usageError(std::string("usage: os2prf ") + found->usage);
 
     std::string path = options.system ? os2profile::systemProfilePath() : os2profile::userProfilePath();
-    if (path.empty()) return failure("no home folder: set HOME or XDG_CONFIG_HOME");
+    // Without a home folder the host unit has said why, once.
+    if (path.empty()) return exitFailed;
 
     // APP and KEY, then VALUE for set.
     std::vector<std::string> names;

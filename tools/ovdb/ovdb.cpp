@@ -55,6 +55,9 @@ const char usageText[] =
     "\n"
     "Names are matched as the notifier compares them: byte for byte, with A-Z\n"
     "read as a-z. Where several people share a name, --born tells them apart.\n"
+    "A date is YYYY-MM-DD, with a year from -4713 (4713 BC) to 2999 (calendar\n"
+    "files hold no day after 3000-12-31), or MM-DD when the year is unknown. A\n"
+    "name holds at least one character other than a blank.\n"
     "\n"
     "Every change is one step: ovdb locks FILE, reads it again, writes the new\n"
     "database into a temporary file beside it, flushes it to disk and renames it\n"
@@ -96,6 +99,9 @@ const char listUsageText[] =
     "  \\xHH    any other control character, and a byte that is not UTF-8, as\n"
     "          two hexadecimal digits (\\x1B is the escape character)\n"
     "  \\u00HH  a control character from U+0080 to U+009F\n"
+    "  \\u202E  a bidirectional control, which would turn the text after it\n"
+    "          around (U+202A to U+202E, U+2066 to U+2069)\n"
+    "File names in messages are shown with the same escapes.\n"
     "\n"
     "Only the header and the counted people are read, so any file is listed in\n"
     "little memory. FILE must be a regular file. It is only read.\n";
@@ -109,7 +115,8 @@ const char createUsageText[] =
 const char dateHelp[] =
     "  DATE   YYYY-MM-DD with the year as history counts it: -44-03-15 is 15 March\n"
     "         44 BC, there is no year 0, dates up to 2 September 1752 are Julian\n"
-    "         and later ones Gregorian; or MM-DD when the year is unknown\n";
+    "         and later ones Gregorian, years go from -4713 to 2999 (calendar\n"
+    "         files hold no later ones); or MM-DD when the year is unknown\n";
 
 const char addUsageText[] =
     "Usage: ovdb add FILE NAME DATE [--notify]\n"
@@ -204,21 +211,27 @@ const char exportUsageText[] =
     "every calendar program reads: 29 February of the leap years, and 1 March\n"
     "with the leap years of the next 100 years left out. An event starts on the\n"
     "date of birth; when the birth year is unknown (or before 1753, when the\n"
-    "Gregorian calendar began here) it starts on the birthday in 1900. Each\n"
-    "event's UID comes from the name and the birthday, so importing a later\n"
-    "export again updates the events. OUT.ics is created or replaced in one\n"
-    "step; a database is never replaced by a calendar.\n";
+    "Gregorian calendar began here, or after 2999, which calendar files do not\n"
+    "hold) it starts on the birthday in 1900. A name of blanks is written\n"
+    "\"(no name)\". A person whose event libical would not read back is left\n"
+    "out, with a line naming them; the others are written. Each event's UID\n"
+    "comes from the name and the birthday, so importing a later export again\n"
+    "updates the events. OUT.ics is created or replaced in one step; a symbolic\n"
+    "link named OUT.ics is itself replaced, never the file it points to, and a\n"
+    "database is never replaced by a calendar.\n";
 
 const char autostartUsageText[] =
-    "Usage: ovdb autostart FILE\n"
-    "       ovdb autostart --off\n"
+    "Usage: ovdb autostart FILE [--force]\n"
+    "       ovdb autostart --off [--force]\n"
     "\n"
     "Has the desktop start the notifier on the database FILE when you log in. It\n"
     "writes the autostart entry OVNotify.desktop into ~/.config/autostart (or\n"
     "$XDG_CONFIG_HOME/autostart), which runs the notifier OVNotify that stands\n"
     "beside this ovdb with FILE as its one argument, whatever FILE's name holds.\n"
     "FILE must be a database the notifier reads. Running it again replaces the\n"
-    "entry; --off removes it.\n";
+    "entry; --off removes it. An OVNotify.desktop that ovdb did not write (by\n"
+    "hand, or by another program) is neither replaced nor removed; --force\n"
+    "replaces or removes it all the same.\n";
 
 int runList(int argc, char** argv) {
     const Arguments args = parseArguments(argc, argv, 2, {{"--tsv", false}});
@@ -228,7 +241,7 @@ int runList(int argc, char** argv) {
     const std::string& path = args.positional[0];
     const bool tsv = args.has("--tsv");
     std::string out, error;
-    if (!ovdb::listDatabase(path, tsv, &out, &error)) return failure(path + ": " + error);
+    if (!ovdb::listDatabase(path, tsv, &out, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     if (out.empty() && !tsv) out = "No one in the database has a recorded birthday.\n";
     if (!writeOut(out)) return failure(std::string("cannot write the list: ") + std::strerror(errno));
     return EXIT_DONE;
@@ -241,7 +254,7 @@ int runCreate(int argc, char** argv) {
     if (args.positional.size() != 1) return usageError("create takes one FILE", "create ");
     const std::string& path = args.positional[0];
     std::string error;
-    if (!ovdb::createDatabase(path, &error)) return failure(path + ": " + error);
+    if (!ovdb::createDatabase(path, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return EXIT_DONE;
 }
 
@@ -266,7 +279,7 @@ int runAdd(int argc, char** argv) {
         return failure(error);
     }
     ovdb::ChangeResult result;
-    if (!ovdb::addPerson(path, name, date, args.has("--notify"), &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::addPerson(path, name, date, args.has("--notify"), &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return changed(path, result);
 }
 
@@ -291,7 +304,7 @@ int runRemove(int argc, char** argv) {
     std::string error;
     if (!personQuery(args, &query, &error)) return failure(error);
     ovdb::ChangeResult result;
-    if (!ovdb::removePerson(path, query, &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::removePerson(path, query, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return changed(path, result);
 }
 
@@ -336,7 +349,7 @@ int runSet(int argc, char** argv) {
         change.notify = args.has("--notify");
     }
     ovdb::ChangeResult result;
-    if (!ovdb::setPerson(path, query, change, &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::setPerson(path, query, change, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     return changed(path, result);
 }
 
@@ -350,7 +363,7 @@ int runImport(int argc, char** argv) {
     ovdb::ImportReport report;
     ovdb::ChangeResult result;
     std::string error;
-    if (!ovdb::importContacts(path, sources, &report, &result, &error)) return failure(path + ": " + error);
+    if (!ovdb::importContacts(path, sources, &report, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     std::string out;
     for (const std::string& line : report.lines)
         out += line + "\n";
@@ -369,12 +382,17 @@ int runExport(int argc, char** argv) {
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "export ");
     if (args.positional.size() != 2) return usageError("export takes FILE and OUT.ics", "export ");
     std::string error;
-    if (!ovdb::exportCalendar(args.positional[0], args.positional[1], &error)) return failure(error);
+    std::vector<std::string> skipped;
+    if (!ovdb::exportCalendar(args.positional[0], args.positional[1], &error, &skipped)) return failure(error);
+    std::string out;
+    for (const std::string& line : skipped)
+        out += line + "\n";
+    if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));
     return EXIT_DONE;
 }
 
 int runAutostart(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {{"--off", false}});
+    const Arguments args = parseArguments(argc, argv, 2, {{"--off", false}, {"--force", false}});
     if (args.help) return help(autostartUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "autostart ");
     const bool off = args.has("--off");
@@ -384,16 +402,18 @@ int runAutostart(int argc, char** argv) {
     std::string error;
     if (off) {
         bool removed = false;
-        if (!ovdb::removeAutostart(&removed, &error)) return failure(error);
+        if (!ovdb::removeAutostart(args.has("--force"), &removed, &error)) return failure(error);
         std::printf(removed ? "The notifier no longer starts at login (removed %s).\n"
                             : "The notifier was not started at login (there is no %s).\n",
-                    ovdb::autostartEntryPath().c_str());
+                    ovdb::escapeText(ovdb::autostartEntryPath()).c_str());
         return EXIT_DONE;
     }
     std::string entry;
-    if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), &entry, &error))
+    if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), args.has("--force"), &entry,
+                              &error))
         return failure(error);
-    std::printf("The notifier starts on %s when you log in (%s).\n", args.positional[0].c_str(), entry.c_str());
+    std::printf("The notifier starts on %s when you log in (%s).\n", ovdb::escapeText(args.positional[0]).c_str(),
+                ovdb::escapeText(entry).c_str());
     return EXIT_DONE;
 }
 
@@ -413,5 +433,5 @@ int main(int argc, char** argv) {
     if (command == "sync") return runSync(argc, argv);
     if (command == "export") return runExport(argc, argv);
     if (command == "autostart") return runAutostart(argc, argv);
-    return usageError("unknown command '" + command + "'", "");
+    return usageError("unknown command '" + ovdb::escapeText(command) + "'", "");
 }

@@ -15,9 +15,10 @@
 //
 // Every change is one locked step (changeDatabase): lock the file, read it,
 // change the records, write a temporary file beside it with the bytes after
-// the records copied over, flush it, rename it over the file. Changes made at
-// the same time wait for each other and lose nothing; a failure or a crash at
-// any moment leaves the old file or the new one.
+// the records copied over, flush it, rename it over the file (the host
+// unit's os2host::FileReplacement). Changes made at the same time wait for
+// each other and lose nothing; a failure or a crash at any moment leaves the
+// old file or the new one.
 #pragma once
 
 #include <sys/types.h>
@@ -48,11 +49,20 @@ enum class DateForm {
     NoYear,    // MM-DD only: the year is unknown
 };
 
+// The years a date of birth may have: from 4713 BC, where day numbers
+// start, to 2999, the last year whose every birthday a calendar file holds
+// (libical writes no day after 3000-12-31, and an event ends on the day
+// after it starts). Databases from elsewhere may hold later years; their
+// calendar gives them as unknown.
+inline constexpr LONG FIRST_BIRTH_YEAR = -4713;
+inline constexpr LONG LAST_BIRTH_YEAR = 2999;
+
 // Parses and checks a date. The date must exist in the calendar the
 // notifier uses (Julian up to 2 September 1752, Gregorian from 14 September
-// 1752) and lie between 2 January 4713 BC and 31 December 10004 (day number
-// 0 means "no birthday" in the file). A date of unknown year is stored in
-// the year 10004. On failure gives false and the problem in *error.
+// 1752) and lie between 2 January 4713 BC and 31 December 2999 (day number
+// 0 means "no birthday" in the file). A date of unknown year (MM-DD) is
+// stored in the year 10004. On failure gives false and the problem in
+// *error.
 bool parseDate(const std::string& text, ParsedDate* date, std::string* error, DateForm form = DateForm::Any);
 
 // The date of birth as the list shows it: YYYY-MM-DD, years before AD 1 with
@@ -65,7 +75,8 @@ std::string formatDaysUntil(LONG daysUntil);
 
 // Names ----------------------------------------------------------------------
 
-// Checks a name for a record: at most 67 bytes, no control characters.
+// Checks a name for a record: at most 67 bytes, no control characters, not
+// only blanks.
 bool checkName(const std::string& name, std::string* error);
 
 // A name that fits a record: a longer one is cut at a character boundary
@@ -78,10 +89,12 @@ std::string shortenName(const std::string& name);
 // for byte with A-Z read as a-z (compareNames).
 bool sameName(const std::string& a, const std::string& b);
 
-// A text made safe for a terminal and for one line of a list: a backslash
-// becomes \\, tab, line feed and carriage return \t \n \r, other control
-// characters and bytes that are not UTF-8 \xHH, the control characters
-// U+0080 to U+009F \u00HH. Everything else stays as it is.
+// A text made safe for a terminal and for one line of a list
+// (os2cp437::escapeText): a backslash becomes \\, tab, line feed and
+// carriage return \t \n \r, other control characters and bytes that are
+// not UTF-8 \xHH, the control characters U+0080 to U+009F \u00HH, the
+// bidirectional controls (U+202A to U+202E, U+2066 to U+2069) \u202E and
+// the like. Everything else stays as it is.
 std::string escapeText(std::string_view text);
 
 // The list ---------------------------------------------------------------------
@@ -133,7 +146,7 @@ using Change = std::function<Outcome(Database& database, std::string* error)>;
 // What changeDatabase did.
 struct ChangeResult {
     bool written = false;
-    nlink_t links = 1;  // the names the old file had: with more than one, the others keep the old file
+    unsigned long links = 1;  // the names the old file had: with more than one, the others keep the old file
 };
 
 // Changes the database at path in one locked step (see the top of this
@@ -148,14 +161,6 @@ bool changeDatabase(const std::string& path, const Change& change, ChangeResult*
 
 // Makes an empty database (count 0). Fails when the file exists.
 bool createDatabase(const std::string& path, std::string* error);
-
-// Creates or replaces the file at path with bytes in one step: a temporary
-// file in the same folder is written, flushed and renamed over it (with
-// replace false, linked: an existing file is never replaced). A replaced
-// file's permissions are kept; a new file gets 0666 less the umask. On
-// failure the old file is untouched and no temporary file is left.
-enum class WriteMode { Create, Replace, CreateOrReplace };
-bool writeFileAtomically(const std::string& path, const std::string& bytes, WriteMode mode, std::string* error);
 
 // The OS/2 name under which the platform's file helper finds a host file:
 // the drive whose folder holds it most closely, then its path below that
@@ -229,12 +234,16 @@ bool importContacts(const std::string& path, const std::vector<std::string>& sou
 // The calendar of a birthday list: an iCalendar (RFC 5545) text with one
 // yearly all-day event per person, named after the person, written and
 // checked with libical. now is the time stamp of the events. See
-// ovdb_export.cpp for the dates.
-bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error);
+// ovdb_export.cpp for the dates and for what stands in for a name or a year
+// that a calendar cannot hold. A person whose event libical still does not
+// read back is left out, with a line in *skipped (when not null).
+bool calendarText(const std::vector<BirthdayEntry>& list, time_t now, std::string* text, std::string* error,
+                  std::vector<std::string>* skipped = nullptr);
 
 // Writes the calendar of the database at path into the file out (created or
-// replaced in one step).
-bool exportCalendar(const std::string& path, const std::string& out, std::string* error);
+// replaced in one step); the people left out are lines in *skipped.
+bool exportCalendar(const std::string& path, const std::string& out, std::string* error,
+                    std::vector<std::string>* skipped = nullptr);
 
 // Start at login -----------------------------------------------------------------
 
@@ -246,13 +255,15 @@ std::string autostartEntryPath();
 std::string notifierBesideThisProgram();
 
 // Writes the autostart entry that starts the notifier on the database when
-// the user logs in (replacing an earlier one). The database must be one the
-// notifier reads, and the notifier must exist. The database goes into the
-// entry as one argument, whatever its name holds.
-bool writeAutostart(const std::string& database, const std::string& notifier, std::string* entryPath,
+// the user logs in (replacing an earlier one of ovdb's). The database must be
+// one the notifier reads, and the notifier must exist. The database goes
+// into the entry as one argument, whatever its name holds. An entry of that
+// name that ovdb did not write is left as it is, unless force.
+bool writeAutostart(const std::string& database, const std::string& notifier, bool force, std::string* entryPath,
                     std::string* error);
 
-// Removes the autostart entry; *removed tells whether there was one.
-bool removeAutostart(bool* removed, std::string* error);
+// Removes the autostart entry when ovdb wrote it (or, with force, whatever
+// it is); *removed tells whether there was one.
+bool removeAutostart(bool force, bool* removed, std::string* error);
 
 }  // namespace ovdb

@@ -6,6 +6,11 @@
 // the database's absolute path when the notifier's own file names reach the
 // file through it, else its OS/2 name (such as C:\birthdays.ov); the entry
 // quotes it whole, whatever it holds, so the desktop passes it on intact.
+//
+// The entry carries ovdb's mark (OWN_MARK). An entry of that name that is
+// not ovdb's (written by hand, or by another program) is neither replaced
+// nor removed unless the user says --force; entries that ovdb wrote before
+// it set the mark are recognised by their lines, which are all its own.
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -20,6 +25,7 @@
 #include "os2appid.h"
 #include "os2cp437.h"
 #include "os2dos.h"
+#include "os2host.h"
 #include "os2wps.h"
 #include "ovdb.h"
 
@@ -27,6 +33,48 @@ namespace ovdb {
 namespace {
 
 const char NOTIFIER_NAME[] = "OVNotify";
+const char OWN_MARK[] = "X-Orvendel-Written-By=ovdb";
+const char COMMENT[] = "Comment=Shows the upcoming birthdays of an address-book database and reminds you of them";
+// An autostart entry is a few hundred bytes; more is not ovdb's.
+const size_t MAX_ENTRY_SIZE = 64 * 1024;
+
+// Whether the entry at path is one that ovdb wrote: a regular file with
+// ovdb's mark, or with nothing but the lines ovdb wrote before it set one.
+// False when there is none.
+bool isOwnEntry(const std::string& path) {
+    std::FILE* file = os2host::openFile(path, "r");
+    if (file == nullptr) return false;
+    std::string text(MAX_ENTRY_SIZE + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    if (text.size() > MAX_ENTRY_SIZE) return false;
+    bool marked = false, named = false, described = false, onlyOwnLines = true;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        marked = marked || line == OWN_MARK;
+        named = named || line == "Name=OVNotify";
+        described = described || line == COMMENT;
+        onlyOwnLines = onlyOwnLines && (line == "[Desktop Entry]" || line == "Type=Application" ||
+                                        line == "Version=1.0" || line == "Name=OVNotify" || line == COMMENT ||
+                                        line == "Terminal=false" || line.rfind("Exec=", 0) == 0 ||
+                                        line.rfind("Icon=", 0) == 0 || line.rfind("StartupWMClass=", 0) == 0);
+    }
+    return marked || (onlyOwnLines && named && described);
+}
+
+// Refuses an entry at the path that is not ovdb's (a symbolic link never
+// is), unless forced; hint says how to force it.
+bool mayReplace(const std::string& path, bool force, const char* hint, std::string* error) {
+    struct stat st {};
+    if (force || ::lstat(path.c_str(), &st) != 0 || (!S_ISLNK(st.st_mode) && isOwnEntry(path))) return true;
+    *error = escapeText(path) + ": an autostart entry that ovdb did not write is there; it is left as it is (" + hint +
+             ")";
+    return false;
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat x {
@@ -42,7 +90,7 @@ bool isUtf8(const std::string& text) {
 }  // namespace
 
 std::string autostartEntryPath() {
-    return os2ConfigHome() + "/autostart/" + NOTIFIER_NAME + ".desktop";
+    return os2host::configHome() + "/autostart/" + NOTIFIER_NAME + ".desktop";
 }
 
 std::string notifierBesideThisProgram() {
@@ -53,7 +101,7 @@ std::string notifierBesideThisProgram() {
     return std::filesystem::path(self).parent_path() / NOTIFIER_NAME;
 }
 
-bool writeAutostart(const std::string& database, const std::string& notifier, std::string* entryPath,
+bool writeAutostart(const std::string& database, const std::string& notifier, bool force, std::string* entryPath,
                     std::string* error) {
     struct stat st {};
     if (::stat(notifier.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(notifier.c_str(), X_OK) != 0) {
@@ -62,7 +110,7 @@ bool writeAutostart(const std::string& database, const std::string& notifier, st
     }
     std::vector<BirthdayEntry> list;
     if (!readBirthdayList(database, &list, error)) {
-        *error = database + ": " + *error;
+        *error = escapeText(database) + ": " + *error;
         return false;
     }
 
@@ -76,7 +124,7 @@ bool writeAutostart(const std::string& database, const std::string& notifier, st
     } else if (!ec && os2NameOf(absolute, &os2Name, &problem) && sameFile(os2HostPath(os2Name.c_str()), absolute)) {
         argument = os2Name;
     } else {
-        *error = database + ": the notifier's file names cannot reach this file (a backslash in a folder's name?)";
+        *error = escapeText(database) + ": the notifier's file names cannot reach this file (a backslash in a folder's name?)";
         return false;
     }
     if (!isUtf8(argument) || !isUtf8(notifier)) {
@@ -89,29 +137,33 @@ bool writeAutostart(const std::string& database, const std::string& notifier, st
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Version=1.0\n"
-        "Name=OVNotify\n"
-        "Comment=Shows the upcoming birthdays of an address-book database and reminds you of them\n";
+        "Name=OVNotify\n" +
+        std::string(COMMENT) + "\n";
     text += "Exec=" + os2DesktopExec({notifier, argument}) + "\n";
     const std::string icon = std::filesystem::path(notifier).parent_path() / "OVNotify.png";
     if (::access(icon.c_str(), R_OK) == 0 && isUtf8(icon)) text += "Icon=" + os2DesktopValue(icon) + "\n";
     text += "Terminal=false\n";
     // The notifier's windows carry its application id: the entry's window class.
     text += "StartupWMClass=" + os2ApplicationId(notifier) + "\n";
+    text += std::string(OWN_MARK) + "\n";
 
     *entryPath = autostartEntryPath();
+    if (!mayReplace(*entryPath, force, "--force replaces it", error)) return false;
     std::filesystem::create_directories(std::filesystem::path(*entryPath).parent_path(), ec);
-    if (!writeFileAtomically(*entryPath, text, WriteMode::CreateOrReplace, error)) {
-        *error = *entryPath + ": " + *error;
+    if (!os2host::replaceFile(*entryPath, text, os2host::ReplaceOptions{}, error)) {
+        *error = escapeText(*entryPath) + ": " + *error;
         return false;
     }
     return true;
 }
 
-bool removeAutostart(bool* removed, std::string* error) {
+bool removeAutostart(bool force, bool* removed, std::string* error) {
     const std::string path = autostartEntryPath();
+    *removed = false;
+    if (!mayReplace(path, force, "--off --force removes it", error)) return false;
     *removed = ::unlink(path.c_str()) == 0;
     if (!*removed && errno != ENOENT) {
-        *error = path + ": cannot remove: " + std::strerror(errno);
+        *error = escapeText(path) + ": cannot remove: " + std::strerror(errno);
         return false;
     }
     return true;

@@ -56,7 +56,7 @@ Arguments parseArguments(int argc, char** argv, int first, const std::map<std::s
 }
 
 std::string usageProblem(const Arguments& args) {
-    if (!args.unknown.empty()) return "unknown option '" + args.unknown + "'";
+    if (!args.unknown.empty()) return "unknown option '" + escapeText(args.unknown) + "'";
     if (!args.missingValue.empty()) return "option '" + args.missingValue + "' needs a value";
     return "";
 }
@@ -66,7 +66,7 @@ int changed(const std::string& path, const ChangeResult& result) {
         std::fprintf(stderr,
                      "ovdb: %s: note: the file had %lu names (hard links); only this one shows the change, the "
                      "others keep the old file\n",
-                     path.c_str(), static_cast<unsigned long>(result.links));
+                     escapeText(path).c_str(), static_cast<unsigned long>(result.links));
     }
     return EXIT_DONE;
 }

@@ -14,8 +14,6 @@
 namespace ovdb {
 namespace {
 
-const LONG FIRST_YEAR = -4713;
-const LONG LAST_YEAR = UNKNOWN_BIRTH_YEAR;
 
 // Digits only, at least one and at most maxDigits; the value in *value.
 bool parseNumber(const std::string& text, size_t maxDigits, LONG* value) {
@@ -37,7 +35,7 @@ bool parseDate(const std::string& text, ParsedDate* date, std::string* error, Da
     const std::string body = negative ? text.substr(1) : text;
     const size_t first = body.find('-');
     const size_t second = first == std::string::npos ? std::string::npos : body.find('-', first + 1);
-    LONG year = LAST_YEAR, month = 0, day = 0;
+    LONG year = UNKNOWN_BIRTH_YEAR, month = 0, day = 0;
     bool parsed;
     if (second == std::string::npos) {
         parsed = !negative && first != std::string::npos && parseNumber(body.substr(0, first), 2, &month) &&
@@ -60,8 +58,8 @@ bool parseDate(const std::string& text, ParsedDate* date, std::string* error, Da
         *error = "date '" + escapeText(text) + "' does not exist: there is no year 0 (1 BC is year -1)";
         return false;
     }
-    if (year < FIRST_YEAR || year > LAST_YEAR) {
-        *error = "date '" + escapeText(text) + "' is out of range: years go from -4713 to 10004";
+    if (withYear && (year < FIRST_BIRTH_YEAR || year > LAST_BIRTH_YEAR)) {
+        *error = "date '" + escapeText(text) + "' is out of range: years go from -4713 to 2999";
         return false;
     }
     if (month < 1 || month > 12) {
@@ -98,7 +96,7 @@ std::string formatBirthDate(LONG month, LONG day, LONG year) {
             p[i] = static_cast<char>('0' + value % 10);
         p += count;
     };
-    if (year == LAST_YEAR) {
+    if (year == UNKNOWN_BIRTH_YEAR) {
         std::memcpy(p, "????", 4);
         p += 4;
     } else {
@@ -128,6 +126,11 @@ std::string formatBirthDate(DayNumber dayNumber) {
 bool checkName(const std::string& name, std::string* error) {
     if (name.empty()) {
         *error = "the name is empty";
+        return false;
+    }
+    // A name of blanks names no one, and no calendar takes it.
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        *error = "the name holds nothing but blanks";
         return false;
     }
     if (name.size() > DB_NAME_SIZE - 1) {
@@ -188,44 +191,7 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 std::string escapeText(std::string_view text) {
-    // Most names are printable ASCII and stay as they are.
-    bool plain = true;
-    for (unsigned char c : text)
-        plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
-    if (plain) return std::string(text);
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = p[i];
-        char32_t code = 0;
-        const size_t length = os2cp437::utf8Sequence(p + i, text.size() - i, &code);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (length == 0 || c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            i += 1;
-            continue;
-        } else if (code >= 0x80 && code <= 0x9F) {
-            out += "\\u00";
-            out += hex[code >> 4];
-            out += hex[code & 15];
-        } else {
-            out.append(text.data() + i, length);
-        }
-        i += length;
-    }
-    return out;
+    return os2cp437::escapeText(text);
 }
 
 std::string formatList(const BirthdayEntry* list, LONG count, bool tsv) {

@@ -1,18 +1,16 @@
-// Database files on disk: reading in bounded memory, changes in one locked
-// step, and files written whole or not at all.
+// Database files on disk: reading in bounded memory, and changes in one
+// locked step written whole or not at all.
 //
-// A change locks the database file itself (flock on the open file), not a
-// lock file beside it, so nothing is ever left beside the user's database.
-// Since a change renames a new file over the name, a writer that waited for
-// the lock checks that the file it holds is still the one the name points
-// to; if another writer replaced it meanwhile, it locks the new file and
-// reads that one. Readers take no lock: they see the old file or the new one.
+// A change goes through the host unit's locked replacement
+// (os2host::FileReplacement with lock): it locks the database file itself
+// (flock on the open file), not a lock file beside it, so nothing is ever
+// left beside the user's database; a writer that waited for the lock while
+// another replaced the file locks and reads the new one. The change itself
+// calls nothing of the host but the host unit. Readers take no lock: they
+// see the old file or the new one.
 
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +22,7 @@
 
 #include "Database.h"
 #include "os2dos.h"
+#include "os2host.h"
 #include "ovdb.h"
 
 namespace ovdb {
@@ -79,12 +78,7 @@ int openDatabaseFile(const std::string& path, std::string* error) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = errno;
         ::close(fd);
-        if (S_ISDIR(st.st_mode)) {
-            *error = "cannot read: " + errnoText(EISDIR);
-        } else {
-            *error = st.st_mode == 0 ? "cannot read: " + errnoText(err)
-                                     : std::string("not a database: not a regular file (a device, FIFO or socket)");
-        }
+        *error = st.st_mode == 0 ? "cannot read: " + errnoText(err) : os2host::notRegularText(st.st_mode);
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -133,7 +127,10 @@ class FileReader {
 
 // Reads and checks the header as the notifier's reader does: the magic,
 // then a count of 0 to 1024.
-bool readHeader(FileReader& reader, std::string* header, LONG* count, std::string* error) {
+// The reader is a FileReader or the locked file of a change: read(out, n)
+// gives n bytes, fewer only at the end, or -1 with errno.
+template <typename Reader>
+bool readHeader(Reader& reader, std::string* header, LONG* count, std::string* error) {
     char bytes[DB_HEADER_SIZE];
     const ssize_t got = reader.read(bytes, DB_HEADER_SIZE);
     if (got < 0) {
@@ -162,7 +159,8 @@ bool readHeader(FileReader& reader, std::string* header, LONG* count, std::strin
 }
 
 // Reads record number (0-based) of count into record.
-bool readRecord(FileReader& reader, LONG number, LONG count, char* record, std::string* error) {
+template <typename Reader>
+bool readRecord(Reader& reader, LONG number, LONG count, char* record, std::string* error) {
     const ssize_t got = reader.read(record, DB_RECORD_SIZE);
     if (got < 0) {
         *error = "cannot read: " + errnoText(errno);
@@ -176,166 +174,18 @@ bool readRecord(FileReader& reader, LONG number, LONG count, char* record, std::
     return true;
 }
 
-bool writeAll(int fd, const char* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
+// The old file of a change, read as the list's reader reads a file.
+class ChangeReader {
+  public:
+    explicit ChangeReader(os2host::FileReplacement& file) : file_(file) {}
+    long read(char* out, size_t n) {
+        std::string problem;
+        return file_.readOld(out, n, &problem);
     }
-    return true;
-}
 
-// Writes the pieces one after the other, many in one call.
-bool writePieces(int fd, std::vector<iovec> pieces) {
-    size_t first = 0;
-    while (first < pieces.size()) {
-        const int count = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(fd, pieces.data() + first, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        // Past what was written; a piece written in part goes on from there.
-        size_t done = static_cast<size_t>(n);
-        while (first < pieces.size() && done >= pieces[first].iov_len) {
-            done -= pieces[first].iov_len;
-            ++first;
-        }
-        if (done > 0) {
-            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + done;
-            pieces[first].iov_len -= done;
-        }
-    }
-    return true;
-}
-
-// Copies everything from offset on in the file from into to, in pieces.
-// False with the problem in *error.
-bool copyRest(int from, off_t offset, int to, std::string* error) {
-    // The kernel copies within the file system without passing the bytes
-    // through this process; elsewhere they go through a buffer.
-    for (;;) {
-        const ssize_t n = ::copy_file_range(from, &offset, to, nullptr, 1 << 30, 0);
-        if (n == 0) return true;
-        if (n > 0) continue;
-        if (errno == EINTR) continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
-        *error = (errno == EIO ? "cannot read or write: " : "cannot write: ") + errnoText(errno);
-        return false;
-    }
-    std::unique_ptr<char[]> buffer(new char[BUFFER_SIZE]);
-    for (;;) {
-        const ssize_t n = ::pread(from, buffer.get(), BUFFER_SIZE, offset);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *error = "cannot read: " + errnoText(errno);
-            return false;
-        }
-        if (!writeAll(to, buffer.get(), static_cast<size_t>(n))) {
-            *error = "cannot write: " + errnoText(errno);
-            return false;
-        }
-        offset += n;
-    }
-}
-
-// The folder a file is in and its name within it.
-void splitPath(const std::string& path, std::string* folder, std::string* name) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        *folder = ".";
-        *name = path;
-    } else {
-        *folder = slash == 0 ? "/" : path.substr(0, slash);
-        *name = path.substr(slash + 1);
-    }
-}
-
-// Flushes a folder's entries, so that a rename in it survives a crash.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Writes the new content of the file at target: a temporary file beside it
-// is filled by write, flushed and then renamed over target (or, for a new
-// file, linked to its name, so that a file that appeared meanwhile is never
-// replaced). old is the file being replaced, or null for a new file: the new
-// one keeps its permissions and, where allowed, its owner.
-bool replaceFile(const std::string& target, const struct stat* old, bool create,
-                 const std::function<bool(int fd, std::string* error)>& write, std::string* error) {
-    std::string folder, name;
-    splitPath(target, &folder, &name);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = "cannot create a temporary file in " + folder + ": " + errnoText(errno);
-        return false;
-    }
-    FileDescriptor file(fd);
-    auto fail = [&](const std::string& what) {
-        ::unlink(temporary.c_str());
-        *error = what;
-        return false;
-    };
-    if (old != nullptr) {
-        ::fchmod(fd, old->st_mode & 07777);
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Not the owner: the file becomes the writer's, as any edit would.
-        }
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    std::string problem;
-    if (!write(fd, &problem)) return fail(problem);
-    if (::fsync(fd) != 0) return fail("cannot write: " + errnoText(errno));
-    const int closed = ::close(fd);
-    file.reset();
-    if (closed != 0) return fail("cannot write: " + errnoText(errno));
-
-    if (!create) {
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            return fail("cannot replace the file: " + errnoText(errno));
-    } else if (::link(temporary.c_str(), target.c_str()) == 0) {
-        ::unlink(temporary.c_str());
-    } else {
-        // File systems without links get a rename after a last look.
-        const int err = errno;
-        const bool noLinks = err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK;
-        if (err == EEXIST || (noLinks && ::access(target.c_str(), F_OK) == 0)) return fail("the file already exists");
-        if (!noLinks) return fail("cannot create: " + errnoText(err));
-        if (::rename(temporary.c_str(), target.c_str()) != 0) return fail("cannot create: " + errnoText(errno));
-    }
-    syncFolder(folder);
-    return true;
-}
-
-// Where a change writes: the file a symbolic link points to, so that the
-// link stays a link.
-bool resolveTarget(const std::string& path, std::string* target, std::string* error) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) {
-        *error = "cannot open: " + errnoText(errno);
-        return false;
-    }
-    *target = resolved;
-    return true;
-}
-
-// Whether the user may write the file. Root may write any file, yet a file
-// without any write permission is read-only to ovdb all the same.
-bool writable(const std::string& path, const struct stat& st) {
-    return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
-}
+  private:
+    os2host::FileReplacement& file_;
+};
 
 }  // namespace
 
@@ -402,35 +252,19 @@ bool listDatabase(const std::string& path, bool tsv, std::string* out, std::stri
 
 bool changeDatabase(const std::string& path, const Change& change, ChangeResult* result, std::string* error) {
     *result = ChangeResult();
-    std::string target;
-    if (!resolveTarget(path, &target, error)) return false;
-
-    // Lock the file that the name points to once the lock is held.
-    FileDescriptor file;
-    struct stat locked {};
-    for (;;) {
-        file.reset(openDatabaseFile(target, error));
-        if (file.get() < 0) return false;
-        while (::flock(file.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                *error = "cannot lock: " + errnoText(errno);
-                return false;
-            }
-        }
-        struct stat named {};
-        if (::fstat(file.get(), &locked) != 0) {
-            *error = "cannot read: " + errnoText(errno);
-            return false;
-        }
-        if (::stat(target.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
-            break;
-    }
-    if (!writable(target, locked)) {
-        *error = "the file is read-only; nothing changed (chmod u+w makes it writable)";
+    // The database follows its symbolic link; the file the user may not
+    // write is refused, even where its folder would allow replacing it.
+    os2host::ReplaceOptions options;
+    options.links = os2host::Links::Follow;
+    options.lock = true;
+    options.refuseReadOnly = true;
+    os2host::FileReplacement file;
+    if (!file.open(path, options, error)) {
+        if (*error == "the file is read-only") *error += "; nothing changed (chmod u+w makes it writable)";
         return false;
     }
 
-    FileReader reader(file.get());
+    ChangeReader reader(file);
     Database database;
     LONG count = 0;
     if (!readHeader(reader, &database.header, &count, error)) return false;
@@ -440,7 +274,7 @@ bool changeDatabase(const std::string& path, const Change& change, ChangeResult*
         record.resize(DB_RECORD_SIZE);
         if (!readRecord(reader, i, count, record.data(), error)) return false;
     }
-    const off_t rest = DB_HEADER_SIZE + static_cast<off_t>(count) * DB_RECORD_SIZE;
+    const uint64_t rest = DB_HEADER_SIZE + static_cast<uint64_t>(count) * DB_RECORD_SIZE;
 
     const Outcome outcome = change(database, error);
     if (outcome == Outcome::Fail) return false;
@@ -450,94 +284,32 @@ bool changeDatabase(const std::string& path, const Change& change, ChangeResult*
         return false;
     }
     putLittleEndian32(database.header.data() + DB_MAGIC_SIZE, static_cast<ULONG>(database.records.size()));
-    const bool written = replaceFile(
-        target, &locked, false,
-        [&](int fd, std::string* problem) {
-            std::vector<iovec> pieces;
-            pieces.push_back({database.header.data(), database.header.size()});
-            for (Record& record : database.records)
-                pieces.push_back({record.data(), DB_RECORD_SIZE});
-            if (!writePieces(fd, pieces)) {
-                *problem = "cannot write: " + errnoText(errno);
-                return false;
-            }
-            return copyRest(file.get(), rest, fd, problem);
-        },
-        error);
-    if (!written) return false;
+    // The header and the records in one write, then the bytes after the
+    // last record as they were.
+    std::string bytes = database.header;
+    bytes.reserve(bytes.size() + database.records.size() * DB_RECORD_SIZE);
+    for (const Record& record : database.records)
+        bytes += record;
+    if (!file.write(bytes.data(), bytes.size(), error) || !file.copyOld(rest, error) || !file.commit(error)) {
+        return false;
+    }
     result->written = true;
-    result->links = locked.st_nlink;
+    result->links = file.oldLinks();
     return true;
 }
 
 bool createDatabase(const std::string& path, std::string* error) {
     std::string bytes(DB_HEADER_SIZE, '\0');
     bytes.replace(0, sizeof DB_MAGIC - 1, DB_MAGIC);
-    return writeFileAtomically(path, bytes, WriteMode::Create, error);
-}
-
-bool writeFileAtomically(const std::string& path, const std::string& bytes, WriteMode mode, std::string* error) {
-    // A replaced file is written where a symbolic link points.
-    std::string target = path;
-    struct stat old {};
-    bool exists = ::lstat(path.c_str(), &old) == 0;
-    if (exists && mode != WriteMode::Create) {
-        if (!resolveTarget(path, &target, error)) return false;
-        exists = ::stat(target.c_str(), &old) == 0;
-    }
-    if (mode == WriteMode::Create && (exists || errno != ENOENT)) {
-        *error = exists ? std::string("the file already exists") : "cannot create: " + errnoText(errno);
-        return false;
-    }
-    if (mode == WriteMode::Replace && !exists) {
-        *error = "cannot open: " + errnoText(errno);
-        return false;
-    }
-    if (exists && !S_ISREG(old.st_mode)) {
-        *error = "cannot replace: not a regular file";
-        return false;
-    }
-    return replaceFile(
-        target, exists ? &old : nullptr, mode == WriteMode::Create,
-        [&](int fd, std::string* problem) {
-            if (writeAll(fd, bytes.data(), bytes.size())) return true;
-            *problem = "cannot write: " + errnoText(errno);
-            return false;
-        },
-        error);
+    os2host::ReplaceOptions options;
+    options.createOnly = true;
+    return os2host::replaceFile(path, bytes, options, error);
 }
 
 bool os2NameOf(const std::string& hostPath, std::string* name, std::string* error) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec).lexically_normal();
-    if (ec) {
-        *error = "cannot name the file: " + ec.message();
-        return false;
-    }
-    const std::string host = absolute.string();
-    // The drive whose folder holds the file most closely.
-    char bestDrive = 0;
-    size_t bestLength = 0;
-    for (char drive = 'A'; drive <= 'Z'; ++drive) {
-        const char driveRoot[] = {drive, ':', '\\', '\0'};
-        const std::string root = os2HostPath(driveRoot);
-        if (root.empty() || root[0] != '/') continue;
-        const bool holds = root == "/" || host == root || host.compare(0, root.size() + 1, root + "/") == 0;
-        if (holds && (bestDrive == 0 || root.size() > bestLength)) {
-            bestDrive = drive;
-            bestLength = root == "/" ? 0 : root.size();
-        }
-    }
-    if (bestDrive == 0) {
-        *error = "no drive maps to a folder that holds the file";
-        return false;
-    }
-    std::string rest = host.substr(bestLength);
-    for (char& c : rest) {
-        if (c == '/') c = '\\';
-    }
-    *name = std::string(1, bestDrive) + ":" + (rest.empty() || rest[0] != '\\' ? "\\" : "") + rest;
-    return true;
+    *name = os2NameOfHostPath(hostPath);
+    if (name->empty()) *error = "no drive maps to a folder that holds the file";
+    return !name->empty();
 }
 
 }  // namespace ovdb

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "os2host.h"
 #include "sync.h"
 
 namespace ovdb {
@@ -396,8 +397,8 @@ bool syncDatabase(const std::string& path, const std::string& source, const Sync
             next.contacts.clear();
             if (!reconcile(db, last.contacts, now, path, &next.contacts, report, problem)) return Outcome::Fail;
             if (report->added + report->changed + report->removed == 0) return Outcome::Leave;
-            if (!writeFileAtomically(pendingPath, syncStateText(next, recordsDigest(db)), WriteMode::CreateOrReplace,
-                                     problem)) {
+            if (!os2host::replaceFile(pendingPath, syncStateText(next, recordsDigest(db)), os2host::ReplaceOptions{},
+                                      problem)) {
                 *problem = "cannot write the sync state " + pendingPath + ": " + *problem;
                 return Outcome::Fail;
             }
@@ -412,7 +413,7 @@ bool syncDatabase(const std::string& path, const std::string& source, const Sync
         if (!changed) return false;
         // The database stays; the state moves on when the source did.
         if (syncStateText(next, "") != syncStateText(last, "") &&
-            !writeFileAtomically(statePath, syncStateText(next, ""), WriteMode::CreateOrReplace, error)) {
+            !os2host::replaceFile(statePath, syncStateText(next, ""), os2host::ReplaceOptions{}, error)) {
             *error = "cannot write the sync state " + statePath + ": " + *error;
             return false;
         }

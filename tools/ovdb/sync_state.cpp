@@ -19,7 +19,6 @@
 //   contact  <TAB> owned|skipped|released <TAB> identity <TAB> resource <TAB> etag
 //            <TAB> birthday (day number, 0 for none) <TAB> name <TAB> problem
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "os2host.h"
 #include "sync.h"
 
 namespace ovdb {
@@ -99,12 +99,6 @@ const char* stateName(Tracked state) {
     return "skipped";
 }
 
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return home;
-    const struct passwd* pw = ::getpwuid(::getuid());
-    return pw != nullptr && pw->pw_dir != nullptr ? pw->pw_dir : "/";
-}
 
 }  // namespace
 
@@ -127,9 +121,7 @@ std::string recordsDigest(const Database& database) {
 }
 
 std::string syncStateFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const std::string base = state != nullptr && state[0] == '/' ? state : homeFolder() + "/.local/state";
-    return base + "/orvendel/sync";
+    return os2host::stateHome() + "/orvendel/sync";
 }
 
 std::string syncStatePath(const std::string& database, const std::string& source) {

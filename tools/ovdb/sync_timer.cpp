@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "os2cp437.h"
+#include "os2host.h"
 #include "os2wps.h"
 #include "sync.h"
 
@@ -35,7 +36,7 @@ namespace {
 const char UNIT_PREFIX[] = "ovdb-sync-";
 
 std::string unitFolder() {
-    return os2ConfigHome() + "/systemd/user";
+    return os2host::configHome() + "/systemd/user";
 }
 
 // An argument of ExecStart, quoted; false when a unit cannot hold it. The
@@ -186,7 +187,7 @@ bool writeSyncTimer(const std::string& program, const std::string& database, con
     }
     for (const auto& [file, text] :
          {std::pair{folder + "/" + name + ".service", service}, std::pair{folder + "/" + name + ".timer", timer}}) {
-        if (!writeFileAtomically(file, text, WriteMode::CreateOrReplace, error)) {
+        if (!os2host::replaceFile(file, text, os2host::ReplaceOptions{}, error)) {
             *error = file + ": " + *error;
             return false;
         }

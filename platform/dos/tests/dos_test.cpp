@@ -502,18 +502,98 @@ TEST_F(DosFiles, FopenFindsAndCreatesByOs2Name) {
     EXPECT_EQ(os2Fopen("E:\\x", "w"), nullptr);
 }
 
-// A folder is not a file, whatever the mode: access denied, as on OS/2,
-// and the folder stays as it was.
-TEST_F(DosFiles, FopenRefusesAFolder) {
-    for (const char* mode : {"rb", "rt", "r+", "w", "ab"}) {
-        errno = 0;
-        std::FILE* f = os2Fopen("C:\\orvendel\\doc", mode);
-        EXPECT_EQ(f, nullptr) << mode;
-        if (f) std::fclose(f);
-        EXPECT_EQ(errno, EACCES) << mode;
-        EXPECT_EQ(os2ErrorFromErrno(errno), static_cast<APIRET>(ERROR_ACCESS_DENIED)) << mode;
+// Only a regular file is a file, whatever the mode: a folder, a FIFO
+// without a writer and a device give access denied at once, as a folder
+// does on OS/2, and stay as they were.
+TEST_F(DosFiles, FopenRefusesWhatIsNotAFileAtOnce) {
+    ASSERT_EQ(mkfifo((home + "/Orvendel/pipe").c_str(), 0600), 0);
+    for (const char* name : {"C:\\orvendel\\doc", "C:\\Orvendel\\pipe", "Z:\\dev\\zero"}) {
+        for (const char* mode : {"rb", "rt", "r+", "w", "ab"}) {
+            errno = 0;
+            std::FILE* f = os2Fopen(name, mode);
+            EXPECT_EQ(f, nullptr) << name << " " << mode;
+            if (f) std::fclose(f);
+            EXPECT_EQ(errno, EACCES) << name << " " << mode;
+            EXPECT_EQ(os2ErrorFromErrno(errno), static_cast<APIRET>(ERROR_ACCESS_DENIED)) << mode;
+        }
     }
     EXPECT_TRUE(std::filesystem::is_directory(home + "/Orvendel/doc"));
+    EXPECT_TRUE(std::filesystem::is_fifo(home + "/Orvendel/pipe"));
+}
+
+// Writing replaces the file when the stream is closed: until then the old
+// file stays, and a symbolic link at the name (planted by someone) is
+// replaced, never written through. Appending never writes through a link.
+TEST_F(DosFiles, FopenWritesReplaceTheFileOnClose) {
+    put("notes.txt", "the user's notes\n");
+    ASSERT_EQ(symlink(below("notes.txt").c_str(), below("Orvendel/Install.log").c_str()), 0);
+    std::FILE* f = os2Fopen("C:\\Orvendel\\Install.log", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("the log\n", f);
+    std::fflush(f);
+    EXPECT_EQ(content("notes.txt"), "the user's notes\n");
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(content("notes.txt"), "the user's notes\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(below("Orvendel/Install.log")));
+    EXPECT_EQ(content("Orvendel/Install.log"), "the log\n");
+
+    ASSERT_EQ(symlink(below("notes.txt").c_str(), below("RemoveOV.cmd").c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(os2Fopen("C:\\RemoveOV.cmd", "ab"), nullptr);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(content("notes.txt"), "the user's notes\n");
+}
+
+// A copy never writes through a link at the target's name, and never
+// waits on a FIFO or reads a device.
+TEST_F(DosFiles, CopiesOnlyFilesAndNeverThroughALink) {
+    put("notes.txt", "the user's notes\n");
+    ASSERT_EQ(symlink(below("notes.txt").c_str(), below("Orvendel/Copy.txt").c_str()), 0);
+    ASSERT_EQ(DosCopy("C:\\Orvendel\\Readme.TXT", "C:\\Orvendel\\Copy.txt", DCPY_EXISTING), NO_ERROR);
+    EXPECT_EQ(content("notes.txt"), "the user's notes\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(below("Orvendel/Copy.txt")));
+    EXPECT_EQ(content("Orvendel/Copy.txt"), "readme\r\n");
+    ASSERT_EQ(symlink(below("notes.txt").c_str(), below("Orvendel/Log.txt").c_str()), 0);
+    EXPECT_EQ(DosCopy("C:\\Orvendel\\Readme.TXT", "C:\\Orvendel\\Log.txt", DCPY_APPEND), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(content("notes.txt"), "the user's notes\n");
+
+    ASSERT_EQ(mkfifo(below("Orvendel/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(DosCopy("C:\\Orvendel\\pipe", "C:\\Orvendel\\x", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosCopy("Z:\\dev\\zero", "C:\\Orvendel\\x", 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosCopy("C:\\Orvendel\\notes", "C:\\Orvendel\\pipe", DCPY_EXISTING), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(exists("Orvendel/x"));
+}
+
+// A copy killed before it was complete leaves its temporary file, which
+// does not keep the folder from being removed (the removal script's RD
+// after an uninstallation).
+TEST_F(DosFiles, AKilledCopyLeavesNothingThatKeepsTheFolder) {
+    put("big", std::string(1 << 20, 'b'));
+    folder("Program");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stops for good once the copy has written its first bytes.
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        DosCopy("C:\\big", "C:\\Program\\big", 0);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy was not killed";
+    std::vector<std::string> left = ovtest::listFolder(below("Program"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".big.ovtmp-", 0), 0u) << left[0];
+    // Its writer is gone; a temporary that young might still be a writer's
+    // that has not yet locked it, so it is made older.
+    struct timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (below("Program") + "/" + left[0]).c_str(), times, 0), 0);
+    EXPECT_EQ(DosDeleteDir("C:\\Program"), NO_ERROR);
+    EXPECT_FALSE(exists("Program"));
 }
 
 TEST(DosArguments, SplitAsTheCommandProcessorDoes) {

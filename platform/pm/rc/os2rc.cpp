@@ -9,11 +9,11 @@
 //   os2rc -o OUT.cpp [-d OUT.d] SCRIPT...
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "os2host.h"
 #include "os2rc_compiler.h"
 
 namespace {
@@ -57,18 +57,21 @@ int main(int argc, char** argv) {
         std::remove(out.c_str());
         return 1;
     }
-    std::ofstream o(out, std::ios::binary | std::ios::trunc);
-    o << result.code;
-    if (!o) {
-        std::cerr << "os2rc: cannot write " << out << "\n";
+    // The outputs are replaced whole, so a failed build leaves no half file.
+    std::string problem;
+    if (!os2host::replaceFile(out, result.code, os2host::ReplaceOptions{}, &problem)) {
+        std::cerr << "os2rc: cannot write " << out << ": " << problem << "\n";
         return 1;
     }
     if (!dep.empty()) {
-        std::ofstream d(dep, std::ios::trunc);
-        d << depEscape(out) << ":";
+        std::string rule = depEscape(out) + ":";
         for (const std::string& p : result.dependencies)
-            d << " \\\n  " << depEscape(p);
-        d << "\n";
+            rule += " \\\n  " + depEscape(p);
+        rule += "\n";
+        if (!os2host::replaceFile(dep, rule, os2host::ReplaceOptions{}, &problem)) {
+            std::cerr << "os2rc: cannot write " << dep << ": " << problem << "\n";
+            return 1;
+        }
     }
     return 0;
 }

@@ -299,3 +299,21 @@ TEST_F(ShowcaseTest, TextsInCodePage437AndUtf8) {
     WinQueryWindowText(WinWindowFromID(dlg, ID_OK), sizeof buf, buf);
     EXPECT_STREQ(buf, "~Okay");
 }
+
+// A name from outside (a database, a file name in a log) is shown, not
+// obeyed: control characters and bidirectional controls show as U+FFFD in
+// list items and titles, while an entry field keeps what it is given.
+TEST_F(ShowcaseTest, ControlCharactersAndOverridesShowAsMarks) {
+    const char* name = "Ann\x1B[2J \xE2\x80\xAEtxt.exe\x07";
+    const QString shown = QString::fromUtf8("Ann\uFFFD[2J \uFFFDtxt.exe\uFFFD");
+    HWND log = WinWindowFromID(dlg, ID_LOG);
+    LONG at = insert(log, name);
+    EXPECT_EQ(QString::fromStdString(textOf(log, at)), shown);
+    WinSetWindowText(dlg, name);
+    EXPECT_EQ(widgetOf(dlg)->windowTitle(), shown);
+    HWND entry = WinWindowFromID(dlg, ID_ENTRY);
+    WinSetWindowText(entry, name);
+    char back[64];
+    WinQueryWindowText(entry, sizeof back, back);
+    EXPECT_STREQ(back, name);
+}

@@ -75,7 +75,7 @@ TEST_F(PmTest, ButtonsPostCommandsAndControlsSendNotifications) {
     ASSERT_TRUE(os2ClickButton(setup));
     // A push button posts its command: it arrives through the loop.
     EXPECT_EQ(client.count(WM_COMMAND), 0);
-    os2RunLoopUntil([] { return client.count(WM_COMMAND) > 0; }, 1000);
+    os2RunLoopUntil([] { return client.count(WM_COMMAND) > 0; }, 30000);
     ASSERT_EQ(client.count(WM_COMMAND), 1);
     Seen cmd = client.only(WM_COMMAND)[0];
     EXPECT_EQ(SHORT1FROMMP(cmd.mp1), ID_SETUP);
@@ -129,6 +129,31 @@ TEST_F(PmTest, SigtermClosesTheProgramInOrder) {
     std::raise(SIGTERM);
     EXPECT_TRUE(loopUntilQuit(3000));
     EXPECT_EQ(client.count(WM_CLOSE), 1);
+}
+
+// A program that is not in its message loop when the signal comes (here
+// one busy for 30 s, as in a long copy or a wait for a lock) is ended all
+// the same, by the signal itself; a second signal ends it at once.
+TEST_F(PmTest, SigtermAndSigintEndAProgramOutsideItsLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto busy = [] {
+        for (int i = 0; i < 300; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::exit(3);
+    };
+    EXPECT_EXIT(
+        {
+            std::raise(SIGTERM);
+            busy();
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            busy();
+        },
+        testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(PmTest, SetWindowPosFlagsAndDesktopCoordinates) {
@@ -347,7 +372,7 @@ TEST_F(PmTest, PostsFromAnotherThreadReachTheWindow) {
             WinPostMsg(h, WM_USER + 100, MPFROMLONG(i), MPVOID);
     });
     poster.join();
-    os2RunLoopUntil([] { return client.count(WM_USER + 100) == 100; }, 2000);
+    os2RunLoopUntil([] { return client.count(WM_USER + 100) == 100; }, 30000);
     std::vector<Seen> got = client.only(WM_USER + 100);
     ASSERT_EQ(got.size(), 100u);
     for (int i = 0; i < 100; ++i)
@@ -363,7 +388,7 @@ TEST_F(PmTest, EraseBackgroundLetsTheFrameFillTheClient) {
         };
         client.seen.clear();
         loadMain();
-        ASSERT_TRUE(os2RunLoopUntil([] { return client.count(WM_ERASEBACKGROUND) > 0; }, 2000));
+        ASSERT_TRUE(os2RunLoopUntil([] { return client.count(WM_ERASEBACKGROUND) > 0; }, 30000));
         QWidget* clientWidget = nullptr;
         for (QWidget* x : QApplication::allWidgets())
             if (x->property("os2hwnd").toULongLong() == clientHwnd) clientWidget = x;

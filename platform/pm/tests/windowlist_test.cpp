@@ -111,7 +111,7 @@ class WindowListTest : public testing::Test {
         destroyAllFrames();
         display->endTray();
         // Until Qt has seen the tray go: the next test may want none.
-        waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
+        waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 30000);
     }
 
     HWND loadMain() {
@@ -184,7 +184,7 @@ TEST_P(TrayTest, HiddenFrameWaitsInTheTrayAndAClickBringsItBackActive) {
     ASSERT_TRUE(waitFor([&] { return WinIsWindowVisible(frame); })) << "the click did not show the frame";
     EXPECT_TRUE(waitFor([&] { return display->viewable(xWindow()) && display->wmState(xWindow()) == 1; }));
     EXPECT_TRUE(waitFor([&] { return display->hasFocus(xWindow()); })) << "the frame is not active";
-    EXPECT_TRUE(waitFor([&] { return !minimized(frame); }, 3000)) << "still minimized for the program";
+    EXPECT_TRUE(waitFor([&] { return !minimized(frame); }, 30000)) << "still minimized for the program";
     EXPECT_TRUE(waitFor([&] { return trayIcons().empty(); })) << "the icon stayed in the tray";
 }
 

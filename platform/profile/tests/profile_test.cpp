@@ -3,6 +3,7 @@
 // corrupt files; "PM_National" from the user's locale.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -545,6 +546,55 @@ TEST_F(ProfileTest, FolderIsCreatedAndFilePermissionsKept) {
     EXPECT_EQ(os2profile::userProfilePath(), home + "/.config/os2/OS2.INI");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(os2profile::systemProfilePath(), home + "/.config/os2/OS2SYS.INI");
+}
+
+// The file at a name the writer uses (the temporary of earlier versions,
+// "OS2.INI.new") is never written through, and a FIFO or a device at the
+// profile's name is refused at once instead of being waited on.
+TEST_F(ProfileTest, NothingPlantedBesideTheProfileIsWrittenThrough) {
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "old"));
+    put("notes.txt", "my notes\n", 0644);
+    ASSERT_EQ(symlink(below("notes.txt").c_str(), (profile + ".new").c_str()), 0);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "new"));
+    EXPECT_EQ(content("notes.txt"), "my notes\n");
+    EXPECT_EQ(std::filesystem::status(below("notes.txt")).permissions(),
+              std::filesystem::perms(0644));
+    EXPECT_FALSE(std::filesystem::is_symlink(profile));
+    EXPECT_EQ(parsedFile()["App"]["key"], "new");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(profile + ".new")));
+
+    std::filesystem::remove(profile);
+    ASSERT_EQ(mkfifo(profile.c_str(), 0600), 0);
+    EXPECT_EQ(queryString("App", "key", "fallback"), "fallback");
+    EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "x"));
+    EXPECT_EQ(std::filesystem::symlink_status(profile).type(), std::filesystem::file_type::fifo);
+}
+
+// A linked profile stays a link, a read-only one stays as it is, and one
+// larger than a profile may be is left unread.
+TEST_F(ProfileTest, LinkedReadOnlyAndOversizedProfiles) {
+    folder("dotfiles");
+    put("dotfiles/OS2.INI", "[App]\nkey = old\n", 0640);
+    std::filesystem::create_directories(profileFolder);
+    ASSERT_EQ(symlink(below("dotfiles/OS2.INI").c_str(), profile.c_str()), 0);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(profile));
+    EXPECT_EQ(parsedFile()["App"]["key"], "new");
+    EXPECT_EQ(std::filesystem::status(below("dotfiles/OS2.INI")).permissions(), std::filesystem::perms(0640));
+
+    chmod(below("dotfiles/OS2.INI").c_str(), 0444);
+    EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "changed"));
+    EXPECT_EQ(queryString("App", "key", "fallback"), "new");
+    EXPECT_EQ(std::filesystem::status(below("dotfiles/OS2.INI")).permissions(), std::filesystem::perms(0444));
+
+    // 100 MB (sparse: it takes no room): neither read nor kept aside.
+    std::filesystem::remove(profile);
+    put(profile, "[App]\nkey = big\n");
+    std::filesystem::resize_file(profile, 100u << 20);
+    EXPECT_EQ(queryString("App", "key", "fallback"), "fallback");
+    EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "App", "key", "x"));
+    EXPECT_EQ(std::filesystem::file_size(profile), 100u << 20);
+    EXPECT_TRUE(asideFiles().empty());
 }
 
 // "PM_National" from the locale -------------------------------------------------

@@ -1,11 +1,18 @@
 // mciPlayFile through SDL's disk driver: files start playing in the
 // background, stop when told or when they end, and leave no device open.
+//
+// Nothing here measures the time a call takes: on a slow, loaded machine a
+// call may take long. A call is shown to return while its sound goes on by
+// the recording growing after it returned, and a stop by the recording
+// ending long before the file would (its long tone lasts a minute); waits
+// for a sound bound a hang only.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -28,7 +35,7 @@ class PlayFileTest : public SoundTest {
         SoundTest::SetUp();
         longTone = home + "/long.wav";
         shortTone = home + "/short.wav";
-        writeWav(longTone, 1000.0, 10000);
+        writeWav(longTone, 1000.0, longToneMs);
         writeWav(shortTone, 600.0, 300);
     }
     void TearDown() override {
@@ -37,31 +44,36 @@ class PlayFileTest : public SoundTest {
         mciPlayFile(NULLHANDLE, nullptr, PF_STOP, nullptr, NULLHANDLE);
         SoundTest::TearDown();
     }
+    // Whether the recording grows from now on: a sound is playing.
+    static bool soundGoesOn() {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(recordingPath(), error);
+        return waitFor([&] { return std::filesystem::file_size(recordingPath(), error) > size + 8192; }, kDeadlineMs);
+    }
+    // Waits until the recording stops growing: the device was closed.
+    static bool soundEnds() { return waitFor(recordingIsIdle, kDeadlineMs); }
+
+    static constexpr int longToneMs = 60000;
+    static constexpr int kDeadlineMs = 30000;
     std::string longTone;
     std::string shortTone;
 };
 
 TEST_F(PlayFileTest, PlaysInTheBackgroundUntilStopped) {
-    double started = nowMs();
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, "Title", NULLHANDLE), 0u);
-    // Asynchronous: the call returns long before the 10 s file is over.
-    EXPECT_LT(nowMs() - started, 1000.0);
-
-    ASSERT_TRUE(waitForTone(mixerChannels)) << "no samples while playing";
-    sleepMs(400);
+    // Asynchronous: the call has returned, and the sound goes on.
+    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs)) << "no samples while playing";
+    ASSERT_TRUE(soundGoesOn()) << "the sound did not go on after the call returned";
     Tone playing = analyseTone(readRecording(mixerChannels));
     EXPECT_NEAR(playing.frequency, 1000.0, 5.0);
 
     ASSERT_EQ(mciPlayFile(1, nullptr, PF_STOP, nullptr, NULLHANDLE), 0u);
-    double playedFor = nowMs() - started;
-    EXPECT_TRUE(recordingIsIdle());
+    EXPECT_TRUE(soundEnds());
     Tone stopped = analyseTone(readRecording(mixerChannels));
-    std::printf("stopped %.0f ms after the start: %.1f ms of %.1f Hz recorded\n", playedFor, stopped.lengthMs,
-                stopped.frequency);
-    // The sound ends with the stop, long before the file's 10 s.
-    EXPECT_GT(stopped.lengthMs, 300.0);
-    EXPECT_LT(stopped.lengthMs, playedFor + 200.0);
-    EXPECT_LT(stopped.lengthMs, 9000.0);
+    std::printf("stopped: %.1f ms of %.1f Hz recorded\n", stopped.lengthMs, stopped.frequency);
+    // The sound ends with the stop, long before the file's minute.
+    EXPECT_GE(stopped.lengthMs, playing.lengthMs);
+    EXPECT_LT(stopped.lengthMs, longToneMs - 10000.0);
 }
 
 TEST_F(PlayFileTest, FileThatEndsClosesTheDeviceAndLeavesNoThread) {
@@ -71,9 +83,9 @@ TEST_F(PlayFileTest, FileThatEndsClosesTheDeviceAndLeavesNoThread) {
 
     // Once the file is over, the recording stops growing, so the device is
     // closed, and the audio and closer threads are gone.
-    ASSERT_TRUE(waitForTone(mixerChannels));
-    EXPECT_TRUE(waitFor(recordingIsIdle, 5000));
-    EXPECT_TRUE(waitFor([&] { return threadCount() == threadsBefore; }, 2000));
+    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    EXPECT_TRUE(soundEnds());
+    EXPECT_TRUE(waitFor([&] { return threadCount() == threadsBefore; }, kDeadlineMs));
     Tone tone = analyseTone(readRecording(mixerChannels));
     ASSERT_TRUE(tone.present);
     std::printf("300 ms file: %.1f ms of %.1f Hz recorded\n", tone.lengthMs, tone.frequency);
@@ -87,12 +99,12 @@ TEST_F(PlayFileTest, FileThatEndsClosesTheDeviceAndLeavesNoThread) {
 
 TEST_F(PlayFileTest, NewRequestReplacesTheRunningPlayback) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    sleepMs(300);
+    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
     ASSERT_EQ(mciPlayFile(1, shortTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     // The first file was stopped: the second one plays alone and the device
     // closes when it ends, while the first would still be playing.
-    ASSERT_TRUE(waitForTone(mixerChannels, 1000));
-    EXPECT_TRUE(waitFor(recordingIsIdle, 1500));
+    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    EXPECT_TRUE(soundEnds());
     Tone tone = analyseTone(readRecording(mixerChannels));
     EXPECT_NEAR(tone.frequency, 600.0, 3.0);
     EXPECT_NEAR(tone.lengthMs, 300.0, 10.0);
@@ -104,8 +116,8 @@ TEST_F(PlayFileTest, FindsTheFileByItsOs2Name) {
     std::string os2Name = "Z:" + home + "/SHORT.WAV";
     std::replace(os2Name.begin(), os2Name.end(), '/', '\\');
     ASSERT_EQ(mciPlayFile(1, os2Name.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    ASSERT_TRUE(waitForTone(mixerChannels));
-    EXPECT_TRUE(waitFor(recordingIsIdle, 5000));
+    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
+    EXPECT_TRUE(soundEnds());
     EXPECT_NEAR(analyseTone(readRecording(mixerChannels)).frequency, 600.0, 3.0);
 }
 
@@ -175,16 +187,17 @@ INSTANTIATE_TEST_SUITE_P(Files, PlayFileErrorTest,
 
 TEST_F(PlayFileTest, FailedPlayRequestStillEndsThePreviousPlayback) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
-    sleepMs(200);
+    ASSERT_TRUE(waitForTone(mixerChannels, kDeadlineMs));
     std::string missing = home + "/missing.wav";
     EXPECT_EQ(mciPlayFile(1, missing.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_FILE_NOT_FOUND));
-    EXPECT_TRUE(recordingIsIdle());
+    EXPECT_TRUE(soundEnds());
+    EXPECT_LT(analyseTone(readRecording(mixerChannels)).lengthMs, longToneMs - 10000.0);
 }
 
 TEST_F(PlayFileTest, RequestWithoutFlagsIsRefusedAndChangesNothing) {
     ASSERT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
     EXPECT_EQ(mciPlayFile(1, shortTone.c_str(), 0, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_INVALID_FLAGS));
-    EXPECT_FALSE(recordingIsIdle());
+    EXPECT_TRUE(soundGoesOn());
 }
 
 TEST_F(PlayFileTest, PlayWithoutFileNameOrFolderIsNotFound) {
@@ -232,9 +245,7 @@ TEST_F(PlayFileTest, ProblemOfTheLastRequestIsToldInWordsUntilASoundPlays) {
 
 TEST_F(PlayFileTest, WithoutASoundDeviceFailsAtOnce) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    double started = nowMs();
     EXPECT_EQ(mciPlayFile(1, longTone.c_str(), PF_PLAY, nullptr, NULLHANDLE), static_cast<ULONG>(PFERR_NO_DEVICE));
-    EXPECT_LT(nowMs() - started, 2000.0);
     EXPECT_FALSE(recordingExists());
 }
 

@@ -167,7 +167,7 @@ TEST_P(SoundFilesOnAServerTest, PlayWholeToTheirEndAndTheServerIsLetGoAfterEach)
             ASSERT_EQ(mciPlayFile(1, path.c_str(), PF_PLAY, nullptr, NULLHANDLE), 0u);
             // The file ends by itself; then the device closes and the
             // server is let go, without a request.
-            EXPECT_TRUE(timelines.back()->waitUntilClosed(15000)) << "the server was not let go";
+            EXPECT_TRUE(timelines.back()->waitUntilClosed(30000)) << "the server was not let go";
             sleepMs(150);
         }
     });

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "os2dos.h"
+#include "os2host.h"
 #include "os2prf.h"
 #include "os2wps.h"
 #include "ovtest.h"
@@ -140,11 +141,11 @@ TEST_F(WpsHome, ProgramSetupMapsToCommandTable) {
 }
 
 TEST_F(WpsHome, DesktopFolderComesFromUserDirs) {
-    EXPECT_EQ(desktopFolder(), desktop);
+    EXPECT_EQ(os2host::desktopFolder(), desktop);
     writeFile(config + "/user-dirs.dirs",
               "# written by a test\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-    EXPECT_EQ(desktopFolder(), home + "/Schreibtisch");
+    EXPECT_EQ(os2host::desktopFolder(), home + "/Schreibtisch");
 
     HOBJECT folder = WinCreateObject("WPFolder", "Orvendel", "OBJECTID=<TFolder>", "<WP_DESKTOP>", CO_UPDATEIFEXISTS);
     ASSERT_NE(folder, 0u);

@@ -139,6 +139,38 @@ TEST_F(Os2prfTest, SystemProfilePathAndFailures) {
     EXPECT_EQ(set.status, 3);
     EXPECT_NE(set.err.find("not a regular file"), std::string::npos) << set.err;
     EXPECT_EQ(run({"list"}).status, 3);
+
+    // A read-only profile, and one too large to be a profile.
+    std::filesystem::remove(profile);
+    put(profile, "[App]\nkey = v\n", 0444);
+    set = run({"set", "App", "key", "w"});
+    EXPECT_EQ(set.status, 3);
+    EXPECT_EQ(set.err, "os2prf: " + profile + ": the file is read-only; nothing changed\n");
+    std::filesystem::permissions(profile, std::filesystem::perms(0644));
+    std::filesystem::resize_file(profile, 2u << 20);
+    set = run({"set", "App", "key", "w"});
+    EXPECT_EQ(set.status, 3);
+    EXPECT_EQ(set.err, "os2prf: cannot use " + profile +
+                           ": it is 2097152 bytes long, more than the 1 MiB a profile may hold; it is left as it is\n");
+    EXPECT_EQ(std::filesystem::file_size(profile), 2u << 20);
+}
+
+// Without a home folder (HOME unset or relative) nothing is written
+// anywhere, and the reason is said once.
+TEST_F(Os2prfTest, NoHomeFolderIsAnErrorSaidOnce) {
+    folder("work");
+    for (const char* value : {"rel", ""}) {
+        ovtest::RunOptions options;
+        options.folder = below("work");
+        options.setEnv = {{"HOME", value}, {"XDG_CONFIG_HOME", ""}};
+        ovtest::RunResult set = ovtest::runProgram({OS2PRF_PROGRAM, "set", "App", "key", "v"}, options);
+        EXPECT_EQ(set.status, 3) << value;
+        EXPECT_EQ(set.err, std::string("os2prf: no home folder: HOME is ") +
+                               (*value ? "not an absolute path" : "not set") +
+                               " (set it to the absolute path of your home folder)\n");
+        EXPECT_EQ(ovtest::filesBelow(below("work")), std::vector<std::string>{}) << value;
+    }
+    EXPECT_FALSE(exists(profile));
 }
 
 }  // namespace

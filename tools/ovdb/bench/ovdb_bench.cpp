@@ -29,6 +29,7 @@
 
 #include "Database.h"
 #include "contacts.h"
+#include "os2host.h"
 #include "ovdb.h"
 #include "ovtest_database.h"
 
@@ -153,7 +154,7 @@ void BM_WriteFullDatabaseFlushed(benchmark::State& state) {
     ovtest::writeFile(database, bytes);
     for (auto _ : state) {
         std::string error;
-        if (!ovdb::writeFileAtomically(database, bytes, ovdb::WriteMode::Replace, &error)) {
+        if (!os2host::replaceFile(database, bytes, os2host::ReplaceOptions{}, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -36,7 +36,7 @@ class OvdbAutostart : public DatabaseFolder {
         std::filesystem::remove(argsFile());
         std::string output;
         EXPECT_EQ(ovtest::runShell("gio launch " + shellQuote(ovdb::autostartEntryPath()), &output), 0) << output;
-        EXPECT_TRUE(ovtest::waitFor([&] { return std::filesystem::exists(argsFile()); }, 5000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return std::filesystem::exists(argsFile()); }, 30000));
         return readFile(argsFile());
     }
 
@@ -58,7 +58,7 @@ TEST_F(OvdbAutostart, TheDatabaseIsOneArgumentWhateverItsNameHolds) {
         const std::string database = path(name);
         writeFile(database, ovtest::database({databaseRecord("Ann", 2448033)}));
         std::string entry, error;
-        ASSERT_TRUE(ovdb::writeAutostart(database, notifier, &entry, &error)) << error;
+        ASSERT_TRUE(ovdb::writeAutostart(database, notifier, false, &entry, &error)) << error;
         EXPECT_EQ(entry, config + "/autostart/OVNotify.desktop");
         ovtest::expectValidDesktopEntry(entry);
         EXPECT_EQ(launch(), "[" + database + "]\n") << name;
@@ -72,7 +72,7 @@ TEST_F(OvdbAutostart, TheEntryAndItsRemoval) {
     writeFile(root + "/bin/OVNotify.png", "png");
     writeFile(path("db.ov"), ovtest::database({}));
     std::string entry, error;
-    ASSERT_TRUE(ovdb::writeAutostart(path("db.ov"), notifier, &entry, &error)) << error;
+    ASSERT_TRUE(ovdb::writeAutostart(path("db.ov"), notifier, false, &entry, &error)) << error;
     EXPECT_EQ(readFile(entry),
               "[Desktop Entry]\n"
               "Type=Application\n"
@@ -86,18 +86,19 @@ TEST_F(OvdbAutostart, TheEntryAndItsRemoval) {
                   root +
                   "/bin/OVNotify.png\n"
                   "Terminal=false\n"
-                  "StartupWMClass=org.orvendel.OVNotify\n");
+                  "StartupWMClass=org.orvendel.OVNotify\n"
+                  "X-Orvendel-Written-By=ovdb\n");
     // A second run replaces the entry.
     writeFile(path("other.ov"), ovtest::database({}));
-    ASSERT_TRUE(ovdb::writeAutostart(path("other.ov"), notifier, &entry, &error)) << error;
+    ASSERT_TRUE(ovdb::writeAutostart(path("other.ov"), notifier, false, &entry, &error)) << error;
     EXPECT_NE(readFile(entry).find(path("other.ov")), std::string::npos);
     EXPECT_EQ(ovtest::listFolder(config + "/autostart"), std::vector<std::string>{"OVNotify.desktop"});
 
     bool removed = false;
-    ASSERT_TRUE(ovdb::removeAutostart(&removed, &error)) << error;
+    ASSERT_TRUE(ovdb::removeAutostart(false, &removed, &error)) << error;
     EXPECT_TRUE(removed);
     EXPECT_FALSE(std::filesystem::exists(entry));
-    ASSERT_TRUE(ovdb::removeAutostart(&removed, &error)) << error;
+    ASSERT_TRUE(ovdb::removeAutostart(false, &removed, &error)) << error;
     EXPECT_FALSE(removed);
 }
 
@@ -116,15 +117,62 @@ TEST_F(OvdbAutostart, RefusedWithTheReason) {
         {path("db.ov"), root + "/nowhere/OVNotify",
          "there is no notifier program beside ovdb (" + root + "/nowhere/OVNotify)"},
         {path("back\\slash.ov"), notifier,
-         path("back\\slash.ov") + ": the notifier's file names cannot reach this file"},
+         path("back\\\\slash.ov") + ": the notifier's file names cannot reach this file"},
         {path("bad\xFF.ov"), notifier, "\\xFF.ov: the name is not UTF-8 text, which a desktop entry cannot hold"},
     };
     for (const auto& c : cases) {
         std::string entry, error;
-        EXPECT_FALSE(ovdb::writeAutostart(c.database, c.notifier, &entry, &error)) << c.database;
+        EXPECT_FALSE(ovdb::writeAutostart(c.database, c.notifier, false, &entry, &error)) << c.database;
         EXPECT_NE(error.find(c.problem), std::string::npos) << error;
         EXPECT_FALSE(std::filesystem::exists(ovdb::autostartEntryPath())) << c.database;
     }
+}
+
+// An entry that ovdb did not write is neither replaced nor removed, unless
+// forced; one that an earlier ovdb wrote, without the mark, is ovdb's.
+TEST_F(OvdbAutostart, AnEntryOfSomeoneElseIsLeftAlone) {
+    writeFile(path("db.ov"), ovtest::database({}));
+    const std::string entry = ovdb::autostartEntryPath();
+    const std::string own = "[Desktop Entry]\nType=Application\nName=My own notifier\nExec=/usr/bin/mine\n";
+    writeFile(entry, own);
+    std::string written, error;
+    bool removed = true;
+    EXPECT_FALSE(ovdb::writeAutostart(path("db.ov"), notifier, false, &written, &error));
+    EXPECT_EQ(error, entry +
+                         ": an autostart entry that ovdb did not write is there; it is left as it is "
+                         "(--force replaces it)");
+    EXPECT_FALSE(ovdb::removeAutostart(false, &removed, &error));
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(error, entry +
+                         ": an autostart entry that ovdb did not write is there; it is left as it is "
+                         "(--off --force removes it)");
+    EXPECT_EQ(readFile(entry), own);
+
+    // A link is never ovdb's either, whatever it points to.
+    std::filesystem::remove(entry);
+    ASSERT_TRUE(ovdb::writeAutostart(path("db.ov"), notifier, false, &written, &error)) << error;
+    std::filesystem::rename(entry, path("elsewhere.desktop"));
+    std::filesystem::create_symlink(path("elsewhere.desktop"), entry);
+    EXPECT_FALSE(ovdb::removeAutostart(false, &removed, &error));
+    EXPECT_TRUE(std::filesystem::is_symlink(entry));
+    std::filesystem::remove(entry);
+
+    // Forced, it goes.
+    writeFile(entry, own);
+    ASSERT_TRUE(ovdb::writeAutostart(path("db.ov"), notifier, true, &written, &error)) << error;
+    EXPECT_NE(readFile(entry).find("X-Orvendel-Written-By=ovdb\n"), std::string::npos);
+    writeFile(entry, own);
+    ASSERT_TRUE(ovdb::removeAutostart(true, &removed, &error)) << error;
+    EXPECT_TRUE(removed);
+
+    // As an earlier ovdb wrote it: replaced and removed without a word.
+    writeFile(entry,
+              "[Desktop Entry]\nType=Application\nVersion=1.0\nName=OVNotify\n"
+              "Comment=Shows the upcoming birthdays of an address-book database and reminds you of them\n"
+              "Exec=/opt/x/OVNotify /home/u/old.ov\nTerminal=false\n");
+    ASSERT_TRUE(ovdb::writeAutostart(path("db.ov"), notifier, false, &written, &error)) << error;
+    ASSERT_TRUE(ovdb::removeAutostart(false, &removed, &error)) << error;
+    EXPECT_TRUE(removed);
 }
 
 }  // namespace

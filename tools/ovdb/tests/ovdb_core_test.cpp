@@ -27,7 +27,7 @@ TEST(ParseDate, DatesThatExist) {
         {"1752-09-14", 9, 14, 1752, 2361222}, {"-1-12-31", 12, 31, -1, 1721423},
         {"-0044-03-15", 3, 15, -44, 1705426}, {"1-01-01", 1, 1, 1, 1721424},
         {"02-29", 2, 29, 10004, 5375005},     {"7-4", 7, 4, 10004, 5375131},
-        {"-4713-01-02", 1, 2, -4713, 1},      {"10004-12-31", 12, 31, 10004, 5375311},
+        {"-4713-01-02", 1, 2, -4713, 1},      {"2999-12-31", 12, 31, 2999, 2816787},
     };
     for (const auto& c : cases) {
         ovdb::ParsedDate date;
@@ -71,6 +71,8 @@ TEST(ParseDate, DatesThatAreRefused) {
         {"2023-00-10", "months go from 1 to 12"},
         {"-4714-12-31", "out of range"},
         {"10005-01-01", "out of range"},
+        {"3000-01-01", "years go from -4713 to 2999"},
+        {"10004-12-31", "out of range"},
         {"-4713-01-01", "day number 0"},
         {"2023/01/01", "not YYYY-MM-DD"},
         {"", "not YYYY-MM-DD"},
@@ -283,6 +285,7 @@ TEST_F(OvdbFiles, ListShowsEveryNameOnOneLine) {
                                  databaseRecord("\x1B[2J\x1B]0;owned\x07", 2460002),
                                  databaseRecord("back\\slash", 2460003),
                                  databaseRecord("M\x81ller\r", 2460004),
+                                 databaseRecord("Ann \xE2\x80\xAEtxt.exe\xE2\x81\xA6", 2460005),
                              }));
     os2SetClock(2023, 2, 24, 12, 0);  // day number 2460000
     std::string out, error;
@@ -292,14 +295,16 @@ TEST_F(OvdbFiles, ListShowsEveryNameOnOneLine) {
               "1\t2023\t2\t25\t0\ttab\\there\n"
               "2\t2023\t2\t26\t0\t\\x1B[2J\\x1B]0;owned\\x07\n"
               "3\t2023\t2\t27\t0\tback\\\\slash\n"
-              "4\t2023\t2\t28\t0\tM\\x81ller\\r\n");
+              "4\t2023\t2\t28\t0\tM\\x81ller\\r\n"
+              "5\t2023\t3\t1\t0\tAnn \\u202Etxt.exe\\u2066\n");
     ASSERT_TRUE(ovdb::listDatabase(path("db.ov"), false, &out, &error)) << error;
     EXPECT_EQ(out,
               "today      2023-02-24  two\\nlines\n"
               "tomorrow   2023-02-25  tab\\there\n"
               "in 2 days  2023-02-26  \\x1B[2J\\x1B]0;owned\\x07\n"
               "in 3 days  2023-02-27  back\\\\slash\n"
-              "in 4 days  2023-02-28  M\\x81ller\\r\n");
+              "in 4 days  2023-02-28  M\\x81ller\\r\n"
+              "in 5 days  2023-03-01  Ann \\u202Etxt.exe\\u2066\n");
 }
 
 TEST_F(OvdbFiles, ListNamesTheProblemOfABadFile) {

@@ -159,13 +159,14 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
         {"Old", "1700-01-01"},
         {"M\x81ller; Lee, \"Jr.\"", "1960-12-24"},  // code page 437, and iCalendar's special characters
         {"Tab\there", "1970-01-01"},
+        {"Ann \xE2\x80\xAEtxt.exe", "1980-01-01"},  // a right-to-left override
     });
     std::string text, error;
     ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error)) << error;
     EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvendel//ovdb//EN\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("DTSTAMP:20231114T221320Z\r\n"), std::string::npos) << text;
     const std::multimap<std::string, Event> events = eventsOf(text);
-    ASSERT_EQ(events.size(), 7u);
+    ASSERT_EQ(events.size(), 8u);
 
     const struct {
         const char* summary;
@@ -182,6 +183,7 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
         {"Old", "19000101", "FREQ=YEARLY", "Born 1700-01-01", ""},
         {"M\u00fcller; Lee, \"Jr.\"", "19601224", "FREQ=YEARLY", "Born 1960-12-24", ""},
         {"Tab\ufffdhere", "19700101", "FREQ=YEARLY", "Born 1970-01-01", ""},
+        {"Ann \ufffdtxt.exe", "19800101", "FREQ=YEARLY", "Born 1980-01-01", ""},
     };
     std::map<std::string, int> uids;
     for (const auto& c : cases) {
@@ -201,7 +203,7 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
         EXPECT_EQ(x.empty() ? "" : x.front() + " " + x.back() + " " + std::to_string(x.size()), c.exdates) << c.summary;
         ++uids[event.uid];
     }
-    EXPECT_EQ(uids.size(), 7u);
+    EXPECT_EQ(uids.size(), 8u);
     EXPECT_EQ(events.find("Leap")->second.uid.find("-march@"), std::string::npos);
     EXPECT_NE(std::next(events.find("Leap"))->second.uid.find("-march@ovdb.orvendel"), std::string::npos);
 
@@ -219,6 +221,52 @@ TEST_F(OvdbExport, WhatEachEventHolds) {
     EXPECT_NE(twinUids[0], twinUids[1]);
 }
 
+// Every database the notifier reads gives a calendar, also one written
+// elsewhere with names and years a calendar cannot hold: a name of blanks
+// (or none) is written "(no name)", a birth year after 2999 as an unknown
+// one (libical holds no day after 3000, and an event ends the day after it
+// starts); the others are as they are.
+TEST_F(OvdbExport, NamesAndYearsACalendarCannotHoldHaveStandIns) {
+    os2SetClock(2024, 6, 1, 12, 0);
+    writeFile(path("db.ov"), ovtest::database({
+                                 databaseRecord(" ", dateToDayNumber(1, 1, 2000)),
+                                 databaseRecord("", dateToDayNumber(2, 2, 2000)),
+                                 databaseRecord("  \xFF ", dateToDayNumber(3, 3, 2000)),  // blanks and a no-break space
+                                 databaseRecord("Ada Example", dateToDayNumber(5, 21, 3001)),
+                                 databaseRecord("Bo Example", dateToDayNumber(7, 4, 9999)),
+                                 databaseRecord("Cy Example", dateToDayNumber(2, 29, 10000)),
+                                 databaseRecord("Di Example", dateToDayNumber(12, 31, 2999)),
+                                 databaseRecord("Ed Example", dateToDayNumber(12, 31, 3000)),
+                             }));
+    std::vector<BirthdayEntry> list;
+    std::string error;
+    ASSERT_TRUE(ovdb::readBirthdayList(path("db.ov"), &list, &error)) << error;
+    ASSERT_EQ(list.size(), 8u);
+    std::string text;
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(ovdb::calendarText(list, 1700000000, &text, &error, &skipped)) << error;
+    EXPECT_EQ(skipped, std::vector<std::string>{});
+    EXPECT_EQ(text.find("00000000"), std::string::npos) << text;
+
+    std::vector<std::string> starts;
+    for (size_t at = text.find("\r\nSUMMARY:"); at != std::string::npos; at = text.find("\r\nSUMMARY:", at + 1)) {
+        const size_t begin = text.rfind("BEGIN:VEVENT", at);
+        const size_t start = text.find("DTSTART;VALUE=DATE:", begin) + 19;
+        starts.push_back(text.substr(at + 10, text.find("\r\n", at + 2) - at - 10) + " " + text.substr(start, 8));
+    }
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{"(no name) 20000101", "(no name) 20000202", "(no name) 20000303",
+                                                "Ada Example 19000521", "Bo Example 19000704",
+                                                "Cy Example 19000301", "Cy Example 19040229",
+                                                "Di Example 29991231", "Ed Example 19001231"}));
+    ASSERT_TRUE(ovdb::exportCalendar(path("db.ov"), path("out.ics"), &error, &skipped)) << error;
+    const std::string written = readFile(path("out.ics"));
+    size_t events = 0;
+    for (size_t at = written.find("BEGIN:VEVENT"); at != std::string::npos; at = written.find("BEGIN:VEVENT", at + 1))
+        ++events;
+    EXPECT_EQ(events, 9u);  // 29 February has two
+}
+
 TEST_F(OvdbExport, TheFileIsWrittenWholeOrNotAtAll) {
     writeFile(path("db.ov"), ovtest::database({databaseRecord("Ann", 2448033)}));
     std::string error;
@@ -233,6 +281,17 @@ TEST_F(OvdbExport, TheFileIsWrittenWholeOrNotAtAll) {
     struct stat st {};
     ASSERT_EQ(stat(path("old.ics").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A symbolic link at the calendar's name (planted by someone else in a
+    // shared folder, say) is replaced itself; the file it points to stays.
+    writeFile(path("victim.txt"), "the victim's notes\n");
+    std::filesystem::create_symlink(path("victim.txt"), path("planted.ics"));
+    ASSERT_TRUE(ovdb::exportCalendar(path("db.ov"), path("planted.ics"), &error)) << error;
+    EXPECT_EQ(readFile(path("victim.txt")), "the victim's notes\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path("planted.ics")));
+    EXPECT_EQ(eventsOf(readFile(path("planted.ics"))).size(), 1u);
+    std::filesystem::remove(path("planted.ics"));
+    std::filesystem::remove(path("victim.txt"));
 
     // A database named as the calendar is left alone, even through a link.
     const Bytes other = ovtest::database({databaseRecord("Bo", 2448033)});

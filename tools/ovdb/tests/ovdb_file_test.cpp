@@ -156,10 +156,10 @@ TEST_F(OvdbFile, FilesThatAreNotRegular) {
         std::string file;
         const char* problem;
     } cases[] = {
-        {path("fifo"), "not a database: not a regular file (a device, FIFO or socket)"},
-        {"/dev/zero", "not a database: not a regular file (a device, FIFO or socket)"},
-        {"/dev/null", "not a database: not a regular file (a device, FIFO or socket)"},
-        {dir, "cannot read: Is a directory"},
+        {path("fifo"), "not a regular file (a FIFO)"},
+        {"/dev/zero", "not a regular file (a device)"},
+        {"/dev/null", "not a regular file (a device)"},
+        {dir, "not a regular file (a folder)"},
     };
     for (const auto& c : cases) {
         std::vector<BirthdayEntry> list;

@@ -132,7 +132,7 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         const char* problem;
     } cases[] = {
         {"list of a missing file", "", {"list", "db.ov"}, "db.ov: cannot open: No such file or directory"},
-        {"list of a folder", "", {"list", "."}, "cannot read"},
+        {"list of a folder", "", {"list", "."}, "not a regular file (a folder)"},
         {"list of a file that is no database", "GIF89a....", {"list", "db.ov"}, "not a database"},
         {"list with count 1025", databaseHeader(1025), {"list", "db.ov"}, "record count 1025 is outside 0 to 1024"},
         {"list with a record missing",
@@ -150,6 +150,9 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"year 0", good, {"add", "db.ov", "Bo", "0-03-01"}, "no year 0"},
         {"not a date", good, {"add", "db.ov", "Bo", "yesterday"}, "not YYYY-MM-DD or MM-DD"},
         {"name of 68 bytes", good, {"add", "db.ov", std::string(68, 'B'), "1990-01-01"}, "at most 67 fit"},
+        {"a name of blanks", good, {"add", "db.ov", "   ", "2000-01-01"}, "the name holds nothing but blanks"},
+        {"a year after 2999", good, {"add", "db.ov", "Ada Example", "3001-05-21"}, "years go from -4713 to 2999"},
+        {"set a year after 2999", good, {"set", "db.ov", "Ann", "--date", "3000-01-01"}, "out of range"},
         {"create over a database", good, {"create", "db.ov"}, "db.ov: the file already exists"},
         {"create in a missing folder", "", {"create", "no/db.ov"}, "cannot create"},
         {"add someone there already", good, {"add", "db.ov", "ANN", "1970-01-01"}, "Ann, born 1970-01-01, is already"},
@@ -166,7 +169,13 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         {"export a missing database", "", {"export", "db.ov", "out.ics"}, "db.ov: cannot open"},
         {"export over the database", good, {"export", "db.ov", "db.ov"}, "db.ov: is a database, not a calendar"},
         {"autostart of no database", "GIF89a", {"autostart", "db.ov"}, "not a database"},
-        {"list of the device of zeros", "", {"list", "/dev/zero"}, "/dev/zero: not a database: not a regular file"},
+        {"list of the device of zeros", "", {"list", "/dev/zero"}, "/dev/zero: not a regular file (a device)"},
+        // File names are escaped: no control reaches the terminal.
+        {"list of a name with controls", "", {"list", "\x1B]0;owned\x07\x1B[2J.ov"}, "\\x1B]0;owned\\x07\\x1B[2J.ov: cannot"},
+        {"export into a name with an override",
+         good,
+         {"export", "db.ov", "no\xE2\x80\xAEsci.ics/out.ics"},
+         "no\\u202Esci.ics/out.ics: cannot create a temporary file in "},
     };
     for (const auto& c : cases) {
         const std::string file = prepareFile(c.bytes);
@@ -182,6 +191,8 @@ TEST_F(OvdbCli, ErrorsNameTheProblemAndChangeNothing) {
         EXPECT_NE(r.err.find(c.problem), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("ovdb: ", 0), 0u) << c.what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x07\x1B\r"), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find("\xE2\x80\xAE"), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
         expectUnchanged(file, c.bytes, c.what);
     }
@@ -209,12 +220,22 @@ TEST_F(OvdbCli, FailedOrInterruptedWriteLeavesTheOldFile) {
     EXPECT_EQ(r.signal, SIGXFSZ);
     EXPECT_EQ(readFile(file), before);
 
-    // Without the limit the same command succeeds and keeps every old byte.
-    for (const std::string& name : files()) {
-        if (name != "db.ov") std::filesystem::remove(path(name));
+    // The killed write left its temporary file. Once a minute old (its
+    // writer is gone, it holds no lock on it), the next change in the
+    // folder removes it, and an earlier version's left over for a day too.
+    const std::vector<std::string> left = files();
+    ASSERT_EQ(left.size(), 2u);
+    writeFile(path(".db.ov.Q1w2E3"), "left by an earlier ovdb");
+    for (const std::string& name : {left[0] == "db.ov" ? left[1] : left[0], std::string(".db.ov.Q1w2E3")}) {
+        const time_t ago = std::time(nullptr) - (name == ".db.ov.Q1w2E3" ? 2 * 24 * 3600 : 60);
+        const struct timespec times[2] = {{ago, 0}, {ago, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0) << name;
     }
+
+    // Without the limit the same command succeeds and keeps every old byte.
     r = run({"add", file, "Dag", "1990-06-01", "--notify"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), std::vector<std::string>{"db.ov"});
     const Bytes after = readFile(file);
     ASSERT_EQ(after.size(), before.size() + DB_RECORD_SIZE);
     EXPECT_EQ(after.substr(0, 8), before.substr(0, 8));
@@ -377,7 +398,8 @@ TEST_F(OvdbCli, BoundedMemory) {
             timed.insert(timed.end(), args.begin(), args.end());
             const Result r = ovtest::runProgram(timed);
             EXPECT_EQ(r.status, 1) << file;  // 124: still waiting after 20 s
-            EXPECT_EQ(r.err, "ovdb: " + file + ": not a database: not a regular file (a device, FIFO or socket)\n");
+            EXPECT_EQ(r.err, "ovdb: " + file + ": not a regular file (" + (file == "/dev/zero" ? "a device" : "a FIFO") +
+                                 ")\n");
             EXPECT_LT(r.maxResidentKiB, small.maxResidentKiB + 8 * 1024);
         }
     }
