@@ -163,11 +163,11 @@ void storeStartAtLogin(HWND hwnd) {
     bool ok;
     if (isChecked(hwnd, IDC_LOGIN)) {
         std::string entry;
-        ok = writeAutostart(mainWindow.ownList ? std::string() : os2HostPath(mainWindow.path), notifierProgram(),
+        ok = ovdb::writeAutostart(mainWindow.ownList ? std::string() : os2HostPath(mainWindow.path), notifierProgram(),
                             false, &entry, &error);
     } else {
         bool removed = false;
-        ok = !autostartIsOn() || removeAutostart(false, &removed, &error);
+        ok = !ovdb::autostartIsOn() || ovdb::removeAutostart(false, &removed, &error);
     }
     if (!ok) stringBox(hwnd, MB_OK | MB_WARNING, IDS_LOGINFAILED, error.c_str());
 }
@@ -223,7 +223,7 @@ void openDialog(HWND hwnd, MPARAM mp2) {
         return;  // going on: the controls stay empty
     }
     fillSetupControls(hwnd, liveSettings);
-    setCheck(hwnd, IDC_LOGIN, autostartIsOn());
+    setCheck(hwnd, IDC_LOGIN, ovdb::autostartIsOn());
 }
 
 }  // namespace

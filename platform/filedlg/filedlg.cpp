@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QWindow>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -104,7 +105,16 @@ HWND WinFileDlg(HWND, HWND hwndOwner, PFILEDLG f) {
     const HWND owner = find(hwndOwner) ? hwndOwner : 0;
     QWidget* ownerWindow = owner ? widgetOf(frameOf(owner)) : nullptr;
     const QString title = f->pszTitle ? toQ(f->pszTitle) : QString();
-    QPointer<QFileDialog> dialog = new QFileDialog(ownerWindow ? ownerWindow->window() : nullptr, title, start.folder);
+    // No parent widget: a child window would be disabled with its owner
+    // below. The owner is its transient parent instead, as a message box's
+    // is (the desktop keeps it above the owner, a portal's chooser too).
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title, start.folder);
+    if (ownerWindow) {
+        dialog->winId();
+        ownerWindow->window()->winId();
+        if (dialog->windowHandle() && ownerWindow->window()->windowHandle())
+            dialog->windowHandle()->setTransientParent(ownerWindow->window()->windowHandle());
+    }
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);

@@ -28,9 +28,11 @@ bool os2AnswerFileDialog(const std::string& hostPath) {
     QFileDialog* d = openDialog();
     auto* field = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
     if (!field) return false;
+    // Pasted rather than typed: the completion list that typing opens
+    // (filled as the folder is read) would take the Enter.
     field->setFocus(Qt::TabFocusReason);
     field->selectAll();
-    QTest::keyClicks(field, QString::fromStdString(hostPath));
+    field->insert(QString::fromStdString(hostPath));
     QTest::keyClick(field, Qt::Key_Return);
     return true;
 }

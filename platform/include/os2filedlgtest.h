@@ -6,7 +6,7 @@
 
 // The title of the open file dialog; empty when none is open.
 std::string os2FileDialogTitle();
-// Types the host path into the open dialog's file name field and presses
+// Pastes the host path into the open dialog's file name field and presses
 // Enter, as a user does. False when no dialog is open.
 bool os2AnswerFileDialog(const std::string& hostPath);
 // Presses Escape in the open dialog. False when none is open.

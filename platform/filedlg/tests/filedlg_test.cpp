@@ -73,12 +73,12 @@ class FileDialogTest : public ovtest::HomeTest {
             QFileDialog* d = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) d = fd;
-            if (!d || next >= steps.size()) return;
+            // With the owner's timer running, the user answers after it ticked.
+            if (!d || next >= steps.size() || (waitForTick && ticks == 0)) return;
             seenFolders.push_back(d->directory().absolutePath().toStdString());
             seenFilters = d->nameFilters().join("|").toStdString();
-            ownerEnabled = WinIsWindowEnabled(frame) && os2ActiveModalDialog() == 0 &&
-                           QApplication::topLevelWidgets().size() > 0 && !os2QuitPosted() &&
-                           !(reinterpret_cast<QWidget*>(d->parentWidget()) && !d->parentWidget()->isEnabled());
+            ownerEnabled = WinIsWindowEnabled(frame);
+            dialogEnabled = d->isEnabled();
             const std::string step = steps[next++];
             if (step.empty())
                 os2CancelFileDialog();
@@ -97,7 +97,7 @@ class FileDialogTest : public ovtest::HomeTest {
     std::size_t answered = 0;
     std::vector<std::string> boxes, seenFolders;
     std::string seenFilters;
-    bool ownerEnabled = true;
+    bool ownerEnabled = true, dialogEnabled = false, waitForTick = false;
     ULONG boxAnswer = MBID_OK;
 };
 
@@ -106,6 +106,7 @@ class FileDialogTest : public ovtest::HomeTest {
 TEST_F(FileDialogTest, OpenGivesTheChosenFileAsAnOs2NameAndStartsWhereAsked) {
     put("Music/bell.ogg", "OggS");
     WinStartTimer(1, client, 7, 20);
+    waitForTick = true;
     const FILEDLG f = run(FDS_OPEN_DIALOG, "C:\\Music\\*.ogg;*.wav", {below("Music/bell.ogg")});
     WinStopTimer(1, client, 7);
     EXPECT_NE(result, 0u);
@@ -116,6 +117,7 @@ TEST_F(FileDialogTest, OpenGivesTheChosenFileAsAnOs2NameAndStartsWhereAsked) {
     EXPECT_EQ(seenFolders[0], below("Music"));
     EXPECT_EQ(seenFilters, "Sounds (*.ogg *.wav)|All files (*)");
     EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(dialogEnabled) << "the dialog was disabled with its owner";
     EXPECT_GT(ticks, 0) << "the owner's timer stood still while the dialog was up";
     EXPECT_TRUE(boxes.empty());
     // A file outside the home folder has its name on Z:.
@@ -137,9 +139,10 @@ TEST_F(FileDialogTest, OpenTakesOnlyAFileThatExists) {
     EXPECT_EQ(answered, 3u);
     EXPECT_EQ(f.lReturn, DID_OK);
     EXPECT_STREQ(f.szFullFile, "C:\\contacts.vcf");
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], below("missing.vcf") + " does not exist.");
-    EXPECT_EQ(boxes[1], below("Folder") + " is not a file.");
+    // A folder typed in is opened, as the desktop's choosers do; it is no
+    // file chosen.
 }
 
 TEST_F(FileDialogTest, SaveReplacesAFileOnlyWhenTheUserAgrees) {

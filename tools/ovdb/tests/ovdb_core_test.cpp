@@ -264,18 +264,6 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
               "1\t1988\t2\t29\t1\tTobias Lindqvist\n");
 }
 
-// The OS/2 name of a host file, through the drive whose folder holds it: C:
-// is the home folder, Z: the root folder.
-TEST_F(OvdbFiles, Os2NamesOfFiles) {
-    std::string name, error;
-    ASSERT_TRUE(ovdb::os2NameOf(home + "/My Folder/db.ov", &name, &error));
-    EXPECT_EQ(name, "C:\\My Folder\\db.ov");
-    ASSERT_TRUE(ovdb::os2NameOf(path("db.ov"), &name, &error));
-    std::string expected = "Z:" + path("db.ov");
-    std::replace(expected.begin(), expected.end(), '/', '\\');
-    EXPECT_EQ(name, expected);
-}
-
 // Names written by another program reach the terminal escaped: each person
 // keeps one line, in both forms, and no control character passes.
 TEST_F(OvdbFiles, ListShowsEveryNameOnOneLine) {

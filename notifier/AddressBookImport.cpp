@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Database.h"
-#include "contacts.h"
-#include "ovdb.h"
+#include "Contacts.h"
+#include "AddressBook.h"
 
 namespace ovdb {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "Database.h"
 #include "Names.h"
-#include "ovdb.h"
+#include "AddressBook.h"
 
 namespace ovdb {
 namespace {
@@ -37,6 +37,10 @@ std::string describe(const std::string& name, DayNumber birthday) {
 }
 
 }  // namespace
+
+std::string describePerson(const Record& record) {
+    return describe(recordName(record), recordBirthday(record)) + (recordNotify(record) ? ", marked" : "");
+}
 
 bool findPerson(const Database& database, const PersonQuery& query, size_t* index, std::string* error) {
     const std::string wanted = foldedName(query.name);
@@ -100,6 +104,7 @@ bool addPerson(const std::string& path, const std::string& name, const ParsedDat
                 return Outcome::Fail;
             }
             database.records.push_back(makeRecord(name, date.dayNumber, notify));
+            result->after = describePerson(database.records.back());
             return Outcome::Write;
         },
         result, error);
@@ -111,6 +116,7 @@ bool removePerson(const std::string& path, const PersonQuery& query, ChangeResul
         [&](Database& database, std::string* problem) {
             size_t index = 0;
             if (!findPerson(database, query, &index, problem)) return Outcome::Fail;
+            result->before = describePerson(database.records[index]);
             database.records.erase(database.records.begin() + static_cast<long>(index));
             return Outcome::Write;
         },
@@ -133,6 +139,8 @@ bool setPerson(const std::string& path, const PersonQuery& query, const PersonCh
             if (change.setName) setRecordName(record, change.name);
             if (change.setDate) setRecordBirthday(record, change.date.dayNumber);
             if (change.setNotify) setRecordNotify(record, change.notify);
+            result->before = describePerson(database.records[index]);
+            result->after = describePerson(record);
             if (record == database.records[index]) return Outcome::Leave;
             const DayNumber birthday = recordBirthday(record);
             const long same =
