@@ -89,31 +89,15 @@ class SetupDialogTest : public NotifierTest {
     // dialog that inside leaves open is closed with ~Cancel's result, and the
     // test fails.
     void runSetup(const std::function<void(HWND)>& inside) {
-        bool ran = false, leftOpen = false;
-        QTimer poll, rescue;
-        rescue.setSingleShot(true);
-        QObject::connect(&rescue, &QTimer::timeout, [&] {
-            if (HWND dlg = os2ActiveModalDialog()) {
-                leftOpen = true;
-                WinDismissDlg(dlg, 0);
-            }
-        });
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            HWND dlg = os2ActiveModalDialog();
-            if (ran || !dlg) return;
-            ran = true;
-            poll.stop();
-            inside(dlg);
-            rescue.start(3000);
-        });
-        poll.start(5);
-        // A hidden or minimized main window's button cannot be clicked; it
-        // is pressed as the button itself reports a press.
-        if (!os2ClickButton(mainControl(IDB_SETUP)))
-            WinPostMsg(mainClient(), WM_COMMAND, MPFROMSHORT(IDB_SETUP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
-        EXPECT_TRUE(os2RunLoopUntil([&] { return ran && os2ActiveModalDialog() == 0; }, 10000));
-        EXPECT_TRUE(ran) << "the setup dialog did not open";
-        EXPECT_FALSE(leftOpen) << "the setup dialog stayed open";
+        runDialog(
+            [] {
+                // A hidden or minimized main window's button cannot be
+                // clicked; it is pressed as the button itself reports a press.
+                if (!os2ClickButton(mainControl(IDB_SETUP)))
+                    WinPostMsg(mainClient(), WM_COMMAND, MPFROMSHORT(IDB_SETUP),
+                               MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+            },
+            inside);
     }
 
     // Runs the program on one person and does the steps with the main frame.
