@@ -47,7 +47,8 @@ const char usageText[] =
     "${XDG_DATA_HOME:-$HOME/.local/share}/orvendel/birthdays.ov: the list the\n"
     "notifier shows when it is started without a file. It is made, empty, the\n"
     "first time. An import leaves FILE out when its first SOURCE is - or ends\n"
-    "in .vcf, .vcard, .csv or .tsv.\n"
+    "in .vcf, .vcard, .csv or .tsv; a first argument that ends in .ov is always\n"
+    "a FILE.\n"
     "\n"
     "From a contacts export to the notifier:\n"
     "  ovdb import ~/contacts.vcf --notify\n"
@@ -256,8 +257,12 @@ const char autostartUsageText[] =
 
 // FILE left out (the positional arguments one short of withFile): the
 // user's own list goes first, made the first time, as the notifier makes it.
+// A first argument that ends in .ov is a FILE all the same, with an argument
+// missing after it.
 bool ownListWhenLeftOut(Arguments* args, size_t withFile, std::string* error) {
     if (args->positional.size() + 1 != withFile) return true;
+    const std::string& first = args->positional.empty() ? std::string() : args->positional[0];
+    if (first.size() > 3 && first.compare(first.size() - 3, 3, ".ov") == 0) return true;
     std::string own;
     if (!ovdb::makeOwnBirthdayList(&own, error)) return false;
     args->positional.insert(args->positional.begin(), own);
@@ -469,7 +474,8 @@ int runAutostart(int argc, char** argv) {
     std::string error;
     if (off) {
         bool removed = false;
-        if (!ovdb::removeAutostart(args.has("--force"), &removed, &error)) return failure(error);
+        if (!ovdb::removeAutostart(args.has("--force"), &removed, &error))
+            return failure(error + (ovdb::foreignAutostartEntry() ? " (--off --force removes it)" : ""));
         std::printf(removed ? "The notifier no longer starts at login (removed %s).\n"
                             : "The notifier was not started at login (there is no %s).\n",
                     ovdb::escapeText(ovdb::autostartEntryPath()).c_str());
@@ -479,7 +485,7 @@ int runAutostart(int argc, char** argv) {
     const std::string database = args.positional.empty() ? std::string() : args.positional[0];
     std::string entry;
     if (!ovdb::writeAutostart(database, ovdb::notifierBesideThisProgram(), args.has("--force"), &entry, &error))
-        return failure(error);
+        return failure(error + (ovdb::foreignAutostartEntry() ? " (--force replaces it)" : ""));
     std::printf("The notifier starts on %s when you log in (%s).\n",
                 database.empty() ? "your own birthday list" : ovdb::escapeText(database).c_str(),
                 ovdb::escapeText(entry).c_str());

@@ -228,13 +228,13 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
     std::string out;
     ASSERT_TRUE(ovdb::listDatabase(file, false, &out, &error)) << error;
     EXPECT_EQ(out,
-              "today        1965-02-28   Helga Brandt\n"
-              "tomorrow     1953-03-01   Lena Van Dijk\n"
-              "tomorrow     1990-03-01   Lena van Dijk\n"
-              "tomorrow     ?\?\?\?-03-01   lena van dijk\n"
-              "tomorrow     1988-02-29   Tobias Lindqvist\n"
-              "in 15 days   -0044-03-15  Caesar\n"
-              "in 364 days  1999-02-27   Ines Carvalho\n");
+              "today        1965-02-28      Helga Brandt\n"
+              "tomorrow     1953-03-01   *  Lena Van Dijk\n"
+              "tomorrow     1990-03-01      Lena van Dijk\n"
+              "tomorrow     ?\?\?\?-03-01      lena van dijk\n"
+              "tomorrow     1988-02-29   *  Tobias Lindqvist\n"
+              "in 15 days   -0044-03-15     Caesar\n"
+              "in 364 days  1999-02-27   *  Ines Carvalho\n");
 
     ASSERT_TRUE(ovdb::listDatabase(file, true, &out, &error)) << error;
     EXPECT_EQ(out,
@@ -287,12 +287,12 @@ TEST_F(OvdbFiles, ListShowsEveryNameOnOneLine) {
               "5\t2023\t3\t1\t0\tAnn \\u202Etxt.exe\\u2066\n");
     ASSERT_TRUE(ovdb::listDatabase(path("db.ov"), false, &out, &error)) << error;
     EXPECT_EQ(out,
-              "today      2023-02-24  two\\nlines\n"
-              "tomorrow   2023-02-25  tab\\there\n"
-              "in 2 days  2023-02-26  \\x1B[2J\\x1B]0;owned\\x07\n"
-              "in 3 days  2023-02-27  back\\\\slash\n"
-              "in 4 days  2023-02-28  M\\x81ller\\r\n"
-              "in 5 days  2023-03-01  Ann \\u202Etxt.exe\\u2066\n");
+              "today      2023-02-24     two\\nlines\n"
+              "tomorrow   2023-02-25     tab\\there\n"
+              "in 2 days  2023-02-26     \\x1B[2J\\x1B]0;owned\\x07\n"
+              "in 3 days  2023-02-27     back\\\\slash\n"
+              "in 4 days  2023-02-28     M\\x81ller\\r\n"
+              "in 5 days  2023-03-01     Ann \\u202Etxt.exe\\u2066\n");
 }
 
 TEST_F(OvdbFiles, ListNamesTheProblemOfABadFile) {
