@@ -2,7 +2,7 @@
 // document in the user's runtime folder.
 //
 // The lock (flock on "<program>-<digest>.lock") says who has the document;
-// it goes with the process, however that ends. The owner listens on the
+// it goes with the process, however that ends, and its file with a release. The owner listens on the
 // socket "<program>-<digest>" beside it, read from the window thread's
 // event loop (QSocketNotifier), and answers each request with "ok"; a
 // request "show" also posts WM_INSTANCESHOW to the claim's window. A start
@@ -51,6 +51,7 @@ constexpr int kReadRequestMs = 2000;
 struct Claim {
     std::string lockPath, socketPath;
     int lockFd = -1, listenFd = -1;
+    bool owner = false;  // holds the lock
     std::unique_ptr<QSocketNotifier> notifier;
     HWND window = 0;
     int pendingShows = 0;
@@ -61,6 +62,11 @@ struct Claim {
             ::close(listenFd);
             ::unlink(socketPath.c_str());
         }
+        // The lock file goes while it is held, so that nothing is left in the
+        // runtime folder; a start that opened it before then finds, once it
+        // has the lock, that it is no longer the file of that name, and
+        // opens the name again (lockedIsCurrent).
+        if (lockFd >= 0 && owner) ::unlink(lockPath.c_str());
         if (lockFd >= 0) ::close(lockFd);  // the lock goes with it
     }
 };
@@ -179,6 +185,14 @@ void answer(Claim* claim) {
     ::close(fd);
 }
 
+// Whether the locked file is still the one the lock's name gives: one that
+// its owner removed on ending is not.
+bool lockedIsCurrent(const Claim* claim) {
+    struct stat held {}, named{};
+    return ::fstat(claim->lockFd, &held) == 0 && ::lstat(claim->lockPath.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 // Listens on the socket, whose file a process that ended may have left.
 bool listenOn(Claim* claim) {
     sockaddr_un address;
@@ -226,6 +240,15 @@ ULONG WinClaimInstance(PCSZ pszProgram, PCSZ pszDocument, BOOL fShow) {
     const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     for (;;) {
         if (::flock(claim->lockFd, LOCK_EX | LOCK_NB) == 0) {
+            if (!lockedIsCurrent(claim.get())) {
+                // Its owner ended and removed it: the name again.
+                ::close(claim->lockFd);
+                claim->lockFd =
+                    ::open(claim->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+                if (claim->lockFd < 0) return INSTANCE_ERROR;
+                continue;
+            }
+            claim->owner = true;
             if (!listenOn(claim.get()))
                 std::fprintf(stderr, "%s: cannot listen on %s: %s; other starts on the same file wait for this one\n",
                              fileNamePart(pszProgram).c_str(), claim->socketPath.c_str(), std::strerror(errno));
