@@ -1,7 +1,8 @@
 // The user's own list and the action bar, driven as a user drives them while
 // the program runs in-process: the own list made empty at a start without a
-// file, and people added, refused, changed, marked and removed through the
-// Person menu and the person dialog, each change in the list's file.
+// file, people added, refused, changed, marked and removed through the
+// Person menu and the person dialog, and contacts imported through the List
+// menu, each change in the list's file.
 
 #include <QTimer>
 #include <string>
@@ -11,6 +12,7 @@
 #include "MainWindow.h"
 #include "NotifierFixture.h"
 #include "OVNotifySetup.h"
+#include "os2filedlgtest.h"
 
 namespace {
 
@@ -124,4 +126,41 @@ TEST_F(ListCommandsTest, PeopleAreAddedChangedMarkedAndRemovedThroughThePersonMe
     EXPECT_EQ(after[3], (std::vector<std::string>{"Ada 1970-03-04 marked", "Ben B. 1990-02-28"}));
     EXPECT_EQ(questions, (std::vector<std::string>{"Remove Ben B. from the list?"}));
     EXPECT_EQ(after[4], (std::vector<std::string>{"Ada 1970-03-04 marked"}));
+}
+
+// List > Import contacts...: the file chosen in the file dialog, everyone
+// added marked when the user asks, and the report of what was added and
+// skipped, why.
+TEST_F(ListCommandsTest, ContactsImportedThroughTheListMenuAreMarkedWhenAsked) {
+    put("phone.vcf",
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Cleo Example\nBDAY:1991-07-04\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Dentist\nEND:VCARD\n");
+    std::string fileTitle, report;
+    bool fileChosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (fileChosen || os2FileDialogTitle().empty()) return;
+        fileTitle = os2FileDialogTitle();
+        fileChosen = os2AnswerFileDialog(below("phone.vcf"));
+    });
+    LONG items = -1;
+    EXPECT_EQ(runWith({{"Ada", 3, true}}, [&](HWND frame) {
+                  chooser.start(20);
+                  runDialog([&] { EXPECT_TRUE(os2ChooseMenuItem(frame, IDM_IMPORT)); },
+                            [&](HWND dlg) {
+                                EXPECT_TRUE(os2ClickButton(WinWindowFromID(dlg, IDC_IMPORTREMIND)));
+                                EXPECT_TRUE(os2ClickButton(WinWindowFromID(dlg, IDB_IMPORTGO)));
+                                os2RunLoopFor(20);
+                                report = controlText(dlg, IDE_IMPORTREPORT);
+                                EXPECT_TRUE(os2ClickButton(WinWindowFromID(dlg, IDB_IMPORTCLOSE)));
+                            });
+                  items = LONGFROMMR(WinSendMsg(mainControl(IDL_BIRTHDAYS), LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+              }),
+              0);
+    EXPECT_EQ(fileTitle, "Import Contacts");
+    EXPECT_EQ(report.rfind("1 added, 1 skipped.", 0), 0u) << report;
+    EXPECT_NE(report.find("skipped Dentist: no birthday"), std::string::npos) << report;
+    EXPECT_EQ(peopleIn(home + "/people.ov"),
+              (std::vector<std::string>{"Ada 1970-03-04 marked", "Cleo Example 1991-07-04 marked"}));
+    EXPECT_EQ(items, 2);
 }
