@@ -28,11 +28,18 @@ bool os2AnswerFileDialog(const std::string& hostPath) {
     QFileDialog* d = openDialog();
     auto* field = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
     if (!field) return false;
-    // Pasted rather than typed: the completion list that typing opens
-    // (filled as the folder is read) would take the Enter.
-    field->setFocus(Qt::TabFocusReason);
-    field->selectAll();
-    field->insert(QString::fromStdString(hostPath));
+    const QString path = QString::fromStdString(hostPath);
+    // Enter only once the name has stayed in the field from one call to the
+    // next: the dialog puts its own start name there when it has read the
+    // folder, which may be after the first paste.
+    if (field->text() != path) {
+        // Pasted rather than typed: the completion list that typing opens
+        // (filled as the folder is read) would take the Enter.
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        field->insert(path);
+        return false;
+    }
     QTest::keyClick(field, Qt::Key_Return);
     return true;
 }

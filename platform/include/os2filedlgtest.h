@@ -6,8 +6,10 @@
 
 // The title of the open file dialog; empty when none is open.
 std::string os2FileDialogTitle();
-// Pastes the host path into the open dialog's file name field and presses
-// Enter, as a user does. False when no dialog is open.
+// Pastes the host path into the open dialog's file name field and, at a
+// later call that finds it still there, presses Enter, as a user does: true
+// once Enter is pressed. Call it until it gives true. False too when no
+// dialog is open.
 bool os2AnswerFileDialog(const std::string& hostPath);
 // Presses Escape in the open dialog. False when none is open.
 bool os2CancelFileDialog();

@@ -67,6 +67,7 @@ class FileDialogTest : public ovtest::HomeTest {
         f.pszIType = const_cast<PSZ>("Sounds");
         std::strcpy(f.szFullFile, start);
         std::size_t next = 0;
+        bool stepBegun = false;
         QTimer answerer;
         answerer.setInterval(20);
         QObject::connect(&answerer, &QTimer::timeout, [&] {
@@ -75,15 +76,18 @@ class FileDialogTest : public ovtest::HomeTest {
                 if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) d = fd;
             // With the owner's timer running, the user answers after it ticked.
             if (!d || next >= steps.size() || (waitForTick && ticks == 0)) return;
-            seenFolders.push_back(d->directory().absolutePath().toStdString());
-            seenFilters = d->nameFilters().join("|").toStdString();
-            ownerEnabled = WinIsWindowEnabled(frame);
-            dialogEnabled = d->isEnabled();
-            const std::string step = steps[next++];
-            if (step.empty())
-                os2CancelFileDialog();
-            else
-                os2AnswerFileDialog(step);
+            if (!stepBegun) {
+                seenFolders.push_back(d->directory().absolutePath().toStdString());
+                seenFilters = d->nameFilters().join("|").toStdString();
+                ownerEnabled = WinIsWindowEnabled(frame);
+                dialogEnabled = d->isEnabled();
+                stepBegun = true;
+            }
+            const std::string& step = steps[next];
+            if (step.empty() ? os2CancelFileDialog() : os2AnswerFileDialog(step)) {
+                ++next;
+                stepBegun = false;
+            }
         });
         answerer.start();
         result = WinFileDlg(HWND_DESKTOP, client, &f);
