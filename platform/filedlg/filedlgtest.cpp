@@ -2,8 +2,10 @@
 // one shown where the desktop offers none, as on a test's display) found
 // among the windows and answered through its file name field.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -40,6 +42,11 @@ bool os2AnswerFileDialog(const std::string& hostPath) {
         field->insert(path);
         return false;
     }
+    // The file the dialog chose itself from its start name, selected in its
+    // list once it has read the folder, would win over the typed name, as
+    // it does where the user typed before the folder was read.
+    for (QAbstractItemView* view : d->findChildren<QAbstractItemView*>())
+        if (view->selectionModel()) view->selectionModel()->clearSelection();
     QTest::keyClick(field, Qt::Key_Return);
     return true;
 }
