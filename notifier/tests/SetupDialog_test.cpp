@@ -15,6 +15,7 @@
 #include "os2dostest.h"
 #include "os2mci.h"
 #include "os2mcitest.h"
+#include "os2filedlgtest.h"
 
 namespace {
 
@@ -412,3 +413,47 @@ TEST_F(SetupDialogTest, EveryTextFitsAtTheDesktopsFontSize) {
 }
 
 }  // namespace
+
+// Browse... puts the file chosen in the desktop's file chooser into its
+// field as an OS/2 name; Start at login writes the autostart entry that
+// starts the notifier with --login on the list, shows it checked the next
+// time, and cleared removes the entry.
+TEST_F(SetupDialogTest, BrowseFillsTheFieldAndStartAtLoginWritesTheEntry) {
+    put("Music/bell.wav", "RIFF");
+    std::string title;
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (chosen || os2FileDialogTitle().empty()) return;
+        title = os2FileDialogTitle();
+        chosen = os2AnswerFileDialog(below("Music/bell.wav"));
+    });
+    const std::string entry = config + "/autostart/OVNotify.desktop";
+    std::string field, entryText;
+    bool shownChecked = false, removed = false;
+    withProgram([&](HWND) {
+        chooser.start(20);
+        runSetup([&](HWND dlg) {
+            click(dlg, IDB_BROWSENOTIFY);
+            EXPECT_TRUE(os2RunLoopUntil([&] { return !text(dlg, IDE_PLAYNOTIFY).empty(); }, 20000));
+            field = text(dlg, IDE_PLAYNOTIFY);
+            click(dlg, IDC_LOGIN);
+            click(dlg, IDB_OKAY);
+        });
+        entryText = readFile(entry);
+        runSetup([&](HWND dlg) {
+            shownChecked = checked(dlg, IDC_LOGIN);
+            click(dlg, IDC_LOGIN);
+            click(dlg, IDB_OKAY);
+        });
+        removed = !std::filesystem::exists(entry);
+    });
+    EXPECT_EQ(title, "Choose the Sound to Play");
+    EXPECT_EQ(field, "C:\\Music\\bell.wav");
+    EXPECT_EQ(profileValue("OVNotify", "playNotify"), "C:\\Music\\bell.wav");
+    EXPECT_NE(entryText.find(" --login " + home + "/people.ov\n"), std::string::npos) << entryText;
+    EXPECT_NE(entryText.find("\nTryExec="), std::string::npos) << entryText;
+    EXPECT_TRUE(shownChecked);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(boxes.empty());
+}
