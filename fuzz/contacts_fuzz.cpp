@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "contacts.h"
+#include "Contacts.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "contacts.h"
+#include "Contacts.h"
 #include "fuzz_support.h"
 #include "os2cp437.h"
 #include "ovdb.h"

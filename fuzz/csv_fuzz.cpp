@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "contacts.h"
+#include "Contacts.h"
 #include "contacts_fuzz.h"
 #include "fuzz_support.h"
 

@@ -22,11 +22,13 @@
 
 #include "Database.h"
 #include "Engine.h"
+#include "ListCommands.h"
 #include "National.h"
 #include "OVNotifySetup.h"
 #include "SetupDialog.h"
 #include "os2dos.h"
 #include "os2gpi.h"
+#include "os2instance.h"
 #include "os2notify.h"
 #include "os2report.h"
 #include "os2watch.h"
@@ -38,6 +40,10 @@ namespace {
 // The marks the user toggled in this run: the person (name and birthday)
 // and the mark they chose, to give a list read anew.
 std::vector<std::pair<std::pair<std::string, DayNumber>, LONG>> toggledMarks;
+
+// The list's file once the user opened another one (mainWindow.path then
+// points here).
+std::string openedPath;
 
 std::pair<std::string, DayNumber> personOf(const BirthdayEntry& entry) {
     return {std::string(entry.name, strnlen(entry.name, sizeof entry.name)), entry.dayNumber};
@@ -55,6 +61,18 @@ void fillListBox(HWND hwndList, BirthdayEntry* list, LONG count) {
     for (LONG i = 0; i < count; ++i)
         appendBirthdayItem(hwndList, &list[i]);
     WinShowWindow(hwndList, TRUE);
+}
+
+// An empty list says how to fill it, over the list; a list with people
+// hides the text.
+void showEmptyListText(HWND hwnd) {
+    const HWND text = WinWindowFromID(hwnd, IDT_EMPTYLIST);
+    if (mainWindow.count == 0 && !WinIsWindowVisible(text)) {
+        CHAR words[512];
+        WinLoadString(WinQueryAnchorBlock(hwnd), NULLHANDLE, IDS_EMPTYLIST, sizeof words, words);
+        WinSetWindowText(text, words);
+    }
+    WinShowWindow(text, mainWindow.count == 0);
 }
 
 // Shows why the program cannot run (no database, or one it cannot read) and
@@ -100,21 +118,26 @@ MRESULT initialise(HWND hwnd, MPARAM mp2) {
 
     WinSendDlgItemMsg(hwnd, IDC_NOTIFYENABLED, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
     fillListBox(hwndList, mainWindow.list, mainWindow.count);
+    showEmptyListText(hwnd);
     WinStartFileWatch(hwnd, ID_DATABASEWATCH, path);
+    // Another start on this list brings this window to the front.
+    WinSetInstanceWindow(hwnd);
 
     // Only the position is set here: the window keeps the template's size.
+    // Minimized or hidden only at login: started by the user, it shows.
+    const LONG startOptions = mainWindow.atLogin ? settings.options : 0;
     ULONG flags = SWP_MOVE;
-    if (settings.options & optMinimize) flags |= SWP_MINIMIZE | SWP_DEACTIVATE | SWP_ZORDER;
-    if (settings.options & optHide) flags |= SWP_HIDE | SWP_DEACTIVATE | SWP_ZORDER;
+    if (startOptions & optMinimize) flags |= SWP_MINIMIZE | SWP_DEACTIVATE | SWP_ZORDER;
+    if (startOptions & optHide) flags |= SWP_HIDE | SWP_DEACTIVATE | SWP_ZORDER;
     WinSetWindowPos(hwndFrame, HWND_BOTTOM, settings.xWindow, settings.yWindow, 0, 0, flags);
-    if (!(settings.options & (optMinimize | optHide))) WinSetFocus(HWND_DESKTOP, hwndList);
+    if (!(startOptions & (optMinimize | optHide))) WinSetFocus(HWND_DESKTOP, hwndList);
 
     WinPostMsg(hwnd, UM_POSTINIT, MPVOID, MPVOID);
     return MRFROMLONG(TRUE);
 }
 
 void completeStartup(HWND hwnd) {
-    if (mainWindow.settings.options & optHide)
+    if (mainWindow.atLogin && (mainWindow.settings.options & optHide))
         WinSetWindowPos(WinQueryWindow(hwnd, QW_OWNER), HWND_BOTTOM, 0, 0, 0, 0, SWP_HIDE | SWP_DEACTIVATE);
     if (!WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, ID_CHECKTIMER, CHECK_INTERVAL_MS))
         reportAssertion(340, REPORT_SOURCE);
@@ -140,22 +163,13 @@ void togglePerson(HWND hwnd) {
     toggledMarks.emplace_back(person, entry->notify);
 }
 
-// The database file changed: the list is read anew and takes the place of
-// the old one. A file that cannot be read leaves the list as it is.
-void reloadDatabase(HWND hwnd) {
+// Reads the file into a new list, with the marks the user toggled, which
+// takes the place of the old one. False when it cannot be read: the list
+// stays as it is.
+bool readList(HWND hwnd, PCSZ path) {
     BirthdayEntry* list = nullptr;
     LONG count = 0;
-    if (!readDatabase(mainWindow.path, &list, &count)) {
-        if (mainWindow.saidUnreadable) return;
-        mainWindow.saidUnreadable = TRUE;
-        CHAR format[256];
-        WinLoadString(WinQueryAnchorBlock(hwnd), NULLHANDLE, IDS_DATABASELOST, sizeof format, format);
-        CHAR text[512];
-        std::snprintf(text, sizeof text, format, mainWindow.path);
-        tellUser(hwnd, text, &mainWindow.settings);
-        return;
-    }
-    mainWindow.saidUnreadable = FALSE;
+    if (!readDatabase(path, &list, &count)) return false;
     for (LONG i = 0; i < count; ++i)
         for (const auto& toggled : toggledMarks)
             if (toggled.first == personOf(list[i])) list[i].notify = toggled.second;
@@ -164,6 +178,25 @@ void reloadDatabase(HWND hwnd) {
     mainWindow.count = count;
     birthdayListReplaced(hwnd, list, count, &mainWindow.settings);
     std::free(old);
+    showEmptyListText(hwnd);
+    return true;
+}
+
+// The database file changed: the list is read anew and takes the place of
+// the old one. A file that cannot be read leaves the list as it is, and the
+// user is told so once, until it can be read again.
+void reloadDatabase(HWND hwnd) {
+    if (readList(hwnd, mainWindow.path)) {
+        mainWindow.saidUnreadable = FALSE;
+        return;
+    }
+    if (mainWindow.saidUnreadable) return;
+    mainWindow.saidUnreadable = TRUE;
+    CHAR format[256];
+    WinLoadString(WinQueryAnchorBlock(hwnd), NULLHANDLE, IDS_DATABASELOST, sizeof format, format);
+    CHAR text[512];
+    std::snprintf(text, sizeof text, format, mainWindow.path);
+    tellUser(hwnd, text, &mainWindow.settings);
 }
 
 void switchNotification(HWND hwnd) {
@@ -246,6 +279,48 @@ void cleanUp(HWND hwnd) {
 
 }  // namespace
 
+BOOL refreshBirthdayList(HWND hwnd, const std::string& selectName, DayNumber selectDay) {
+    if (!readList(hwnd, mainWindow.path)) return FALSE;
+    mainWindow.saidUnreadable = FALSE;
+    if (selectDay == 0) return TRUE;
+    const HWND hwndList = WinWindowFromID(hwnd, IDL_BIRTHDAYS);
+    for (LONG i = 0; i < mainWindow.count; ++i) {
+        if (personOf(mainWindow.list[i]) != std::make_pair(selectName, selectDay)) continue;
+        // The list box holds the entries in list order.
+        WinSendMsg(hwndList, LM_SELECTITEM, MPFROMSHORT(i), MPFROMSHORT(TRUE));
+        break;
+    }
+    return TRUE;
+}
+
+BirthdayEntry* selectedEntry(HWND hwnd) {
+    const HWND hwndList = WinWindowFromID(hwnd, IDL_BIRTHDAYS);
+    const SHORT index =
+        static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    if (index < 0) return nullptr;
+    return static_cast<BirthdayEntry*>(PVOIDFROMMR(WinSendMsg(hwndList, LM_QUERYITEMHANDLE, MPFROMSHORT(index), MPVOID)));
+}
+
+void forgetToggledMark(const std::string& name, DayNumber dayNumber) {
+    const auto person = std::make_pair(name, dayNumber);
+    for (auto it = toggledMarks.begin(); it != toggledMarks.end();)
+        it = it->first == person ? toggledMarks.erase(it) : it + 1;
+}
+
+BOOL switchBirthdayList(HWND hwnd, const std::string& path) {
+    const auto previousMarks = toggledMarks;
+    toggledMarks.clear();
+    if (!readList(hwnd, path.c_str())) {
+        toggledMarks = previousMarks;
+        return FALSE;
+    }
+    openedPath = path;
+    mainWindow.path = openedPath.c_str();
+    mainWindow.saidUnreadable = FALSE;
+    WinStartFileWatch(hwnd, ID_DATABASEWATCH, mainWindow.path);
+    return TRUE;
+}
+
 PSZ birthdayDateText(PSZ buffer, const BirthdayEntry* entry, const NotifySettings* settings) {
     CHAR date[DATE_TEXT_MAX];
     dateToText(date, entry->month, entry->day, entry->year, settings->iDate, settings->sDate);
@@ -284,7 +359,17 @@ MRESULT mainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (SHORT1FROMMP(mp1) == IDB_SETUP)
                 WinDlgBox(HWND_DESKTOP, WinQueryWindow(hwnd, QW_PARENT), setupDialogProc, NULLHANDLE, DLG_SETUP,
                           &mainWindow.settings);
+            else
+                listCommand(hwnd, SHORT1FROMMP(mp1));
             return MRFROMLONG(TRUE);
+        case WM_INITMENU:
+            initListMenu(hwnd, SHORT1FROMMP(mp1), HWNDFROMMP(mp2));
+            return MRFROMLONG(0);
+        case WM_INSTANCESHOW:
+            // Another start on this list: this window comes to the front.
+            WinSetWindowPos(WinQueryWindow(hwnd, QW_PARENT), HWND_TOP, 0, 0, 0, 0,
+                            SWP_SHOW | SWP_RESTORE | SWP_ACTIVATE | SWP_ZORDER);
+            return MRFROMLONG(0);
         case WM_MEASUREITEM:
             if (SHORT1FROMMP(mp1) != IDL_BIRTHDAYS) break;
             return measureItem(hwnd);

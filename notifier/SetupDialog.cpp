@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Autostart.h"
+#include "Dialogs.h"
+#include "MainWindow.h"
 #include "National.h"
 #include "OVNotifySetup.h"
 #include "Playback.h"
@@ -121,6 +124,54 @@ void warnIfMissing(HWND hwnd, PCSZ file, ULONG idString) {
     stringMessageBox(HWND_DESKTOP, hwnd, idString, NOTIFY_TITLE, MB_MOVEABLE | MB_WARNING | MB_OK);
 }
 
+// Browse...: the file chosen in the file dialog goes into the field, as an
+// OS/2 name. The dialog starts in the folder of the field's file, else among
+// the desktop's sounds (or, for a program to run, in the home folder).
+void browse(HWND hwnd, ULONG fieldId, ULONG idTitle) {
+    CHAR current[81];
+    std::string start;
+    const bool program = fieldId == IDE_PLAYBIRTHDAY && isChecked(hwnd, IDR_RUN);
+    const char* sounds = "*.wav;*.ogg;*.oga;*.flac;*.mp3;*.mid";
+    if (WinQueryDlgItemText(hwnd, fieldId, sizeof current, current) != 0) {
+        start = current;
+        start.erase(start.find_last_of("\\/") + 1);
+    } else if (!program) {
+        FILESTATUS3 status;
+        if (DosQueryPathInfo("Z:\\usr\\share\\sounds", FIL_STANDARD, &status, sizeof status) == NO_ERROR)
+            start = "Z:\\usr\\share\\sounds\\";
+        else
+            start = "C:\\";
+    } else {
+        start = "C:\\";
+    }
+    std::string chosen;
+    if (!chooseFile(WinQueryWindow(hwnd, QW_OWNER), FDS_OPEN_DIALOG, idTitle, program ? "Programs" : "Sounds",
+                    start + (program ? "*" : sounds), &chosen))
+        return;
+    if (chosen.size() > 80) {
+        stringBox(hwnd, MB_OK | MB_WARNING, IDS_NAMETOOLONGFORSETTING, chosen.c_str());
+        return;
+    }
+    WinSetDlgItemText(hwnd, fieldId, chosen.c_str());
+}
+
+// Start at login: the autostart entry written for the list the window shows
+// (without a file for the user's own list), or removed. A problem is told
+// and stops nothing.
+void storeStartAtLogin(HWND hwnd) {
+    std::string error;
+    bool ok;
+    if (isChecked(hwnd, IDC_LOGIN)) {
+        std::string entry;
+        ok = ovdb::writeAutostart(mainWindow.ownList ? std::string() : os2HostPath(mainWindow.path), notifierProgram(),
+                            false, &entry, &error);
+    } else {
+        bool removed = false;
+        ok = !ovdb::autostartIsOn() || ovdb::removeAutostart(false, &removed, &error);
+    }
+    if (!ok) stringBox(hwnd, MB_OK | MB_WARNING, IDS_LOGINFAILED, error.c_str());
+}
+
 // ~Okay: the controls into the live record, which is then saved with the
 // main window's position. A warning about a file never stops it.
 void storeAndSave(HWND hwnd) {
@@ -153,20 +204,14 @@ void storeAndSave(HWND hwnd) {
         if (isChecked(hwnd, IDC_DAY_FIRST + k)) r->days |= 1u << k;
 
     saveSettings(WinQueryWindow(hwnd, QW_OWNER), r);
+    storeStartAtLogin(hwnd);
     WinDismissDlg(hwnd, 1);
 }
 
 // Opening: centred over the owner (the main frame), the text limits, the
 // live record kept and shown.
 void openDialog(HWND hwnd, MPARAM mp2) {
-    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    SWP ownerPos;
-    std::memset(&ownerPos, 0, sizeof ownerPos);
-    WinQueryWindowPos(owner, &ownerPos);
-    RECTL rect = {0, 0, 0, 0};
-    WinQueryWindowRect(hwnd, &rect);
-    WinSetWindowPos(hwnd, NULLHANDLE, ownerPos.x + (ownerPos.cx - rect.xRight) / 2,
-                    ownerPos.y + (ownerPos.cy - rect.yTop) / 2, 0, 0, SWP_MOVE);
+    centreOverOwner(hwnd);
 
     WinSendDlgItemMsg(hwnd, IDE_NOTIFYTIME, EM_SETTEXTLIMIT, MPFROMSHORT(NOTIFY_TIME_LIMIT), MPVOID);
     WinSendDlgItemMsg(hwnd, IDE_PLAYNOTIFY, EM_SETTEXTLIMIT, MPFROMSHORT(80), MPVOID);
@@ -178,6 +223,7 @@ void openDialog(HWND hwnd, MPARAM mp2) {
         return;  // going on: the controls stay empty
     }
     fillSetupControls(hwnd, liveSettings);
+    setCheck(hwnd, IDC_LOGIN, ovdb::autostartIsOn());
 }
 
 }  // namespace
@@ -213,6 +259,12 @@ MRESULT setupDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     break;
                 case IDB_TESTBIRTHDAY:
                     testBirthday(hwnd);
+                    break;
+                case IDB_BROWSENOTIFY:
+                    browse(hwnd, IDE_PLAYNOTIFY, IDS_PLAYTITLE);
+                    break;
+                case IDB_BROWSEBIRTHDAY:
+                    browse(hwnd, IDE_PLAYBIRTHDAY, isChecked(hwnd, IDR_RUN) ? IDS_RUNTITLE : IDS_PLAYTITLE);
                     break;
                 case IDB_OKAY:
                     storeAndSave(hwnd);

@@ -511,10 +511,11 @@ TEST_P(KeysTest, EnterOnACheckBoxPressesTheDefaultButton) {
     pid_t notifier = start({OVNOTIFY_PROGRAM, database()});
     tree(notifier, "frame", notifyTitle);
     press(notifier, "Setup...");
-    enterOn(notifier, "Minimize Orvendel Notify window");
+    enterOn(notifier, "Start at login");
     EXPECT_TRUE(gone(notifier, "dialog", "Orvendel Notify Setup")) << "Enter did not press ~Okay";
-    // ~Okay saved the options as they were: Minimize still unchecked.
+    // ~Okay saved the options as they were, and wrote no autostart entry.
     EXPECT_EQ(profileValue("OVNotify", "options"), "0");
+    EXPECT_FALSE(std::filesystem::exists(config + "/autostart/OVNotify.desktop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, KeysTest,

@@ -59,7 +59,6 @@ TEST_F(MainWindowTest, StartThatCannotGoOnShowsWhyAndEndsWithZero) {
         ULONG idString;
         const char* text;
     } cases[] = {
-        {{}, 9004, "No Orvendel database file has been specified as an argument to OVNotify.exe."},
         {{home + "/missing.ov"}, 9003, "Unable to open the specified Orvendel database file."},
         {{home + "/wrong-magic.ov"}, 9003, "Unable to open the specified Orvendel database file."},
         {{home + "/short.ov", home + "/missing.ov"}, 9003, "Unable to open the specified Orvendel database file."},
@@ -103,27 +102,31 @@ TEST_F(MainWindowTest, EmptyListRunsAndEnterDoesNothing) {
     EXPECT_EQ(mainWindow.count, 0);
 }
 
+// Started at login (--login), the window follows the setup's Minimize and
+// Hide; started by the user, it shows whatever they say.
 TEST_F(MainWindowTest, WindowAfterStartFollowsMinimizeAndHide) {
     struct Case {
         const char* options;
+        bool atLogin;
         bool visible;
         bool minimized;
         bool focusOnList;
     } cases[] = {
-        {"0", true, false, true},
-        {"5", true, true, false},
-        {"2", false, false, false},
-        {"3", false, true, false},
+        {"0", true, true, false, true},   {"5", true, true, true, false},  {"2", true, false, false, false},
+        {"3", true, false, true, false},  {"3", false, true, false, true}, {"5", false, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("options ") + c.options);
+        SCOPED_TRACE(std::string("options ") + c.options + (c.atLogin ? " at login" : " by the user"));
         setProfile("OVNotify", "options", c.options);
         setProfile("OVNotify", "xWindow", "120");
         setProfile("OVNotify", "yWindow", "80");
         SWP pos{};
         BOOL visible = TRUE;
         HWND focus = 0, list = 0;
-        int rc = runWith({{"Ada", 3, true}}, [&](HWND frame) {
+        writeDatabase(home + "/people.ov", {{"Ada", 3, true}});
+        std::vector<std::string> args{home + "/people.ov"};
+        if (c.atLogin) args.insert(args.begin(), "--login");
+        int rc = runNotifier(args, [&](HWND frame) {
             os2RunLoopFor(50);
             WinQueryWindowPos(frame, &pos);
             visible = WinIsWindowVisible(frame);

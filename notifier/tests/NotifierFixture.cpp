@@ -121,6 +121,31 @@ int NotifierTest::runWith(const std::vector<Person>& people, const std::function
     return runNotifier({home + "/people.ov"}, whileRunning);
 }
 
+void NotifierTest::runDialog(const std::function<void()>& open, const std::function<void(HWND)>& inside) {
+    bool ran = false, leftOpen = false;
+    QTimer poll, rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (HWND dlg = os2ActiveModalDialog()) {
+            leftOpen = true;
+            WinDismissDlg(dlg, 0);
+        }
+    });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        HWND dlg = os2ActiveModalDialog();
+        if (ran || !dlg) return;
+        ran = true;
+        poll.stop();
+        inside(dlg);
+        rescue.start(3000);
+    });
+    poll.start(5);
+    open();
+    EXPECT_TRUE(os2RunLoopUntil([&] { return ran && os2ActiveModalDialog() == 0; }, 20000));
+    EXPECT_TRUE(ran) << "the dialog did not open";
+    EXPECT_FALSE(leftOpen) << "the dialog stayed open";
+}
+
 void NotifierTest::setProfile(const char* app, const char* key, const char* value) {
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, app, key, value));
 }

@@ -54,6 +54,12 @@ class NotifierTest : public ovtest::HomeTest {
     // temporary home as "people.ov").
     int runWith(const std::vector<Person>& people, const std::function<void(HWND)>& whileRunning);
 
+    // Does open (a click that opens a modal dialog) and, once the dialog is
+    // up (inside its modal loop), runs inside with the dialog; comes back
+    // when the dialog has closed. A dialog that inside leaves open is
+    // closed with ~Cancel's result, and the test fails.
+    void runDialog(const std::function<void()>& open, const std::function<void(HWND)>& inside);
+
     void setProfile(const char* app, const char* key, const char* value);
     std::string profileValue(const char* app, const char* key);  // "<missing>" when there is no such key
 

@@ -96,11 +96,13 @@ class RemindersTest : public ovtest::HomeTest {
 
     // Starts the notifier in the home on people.ov with the clock at
     // fakeTime (libfaketime's FAKETIME: "@2026-06-09 23:59:30 x10").
+    // As the autostart entry starts it (--login): the setup's Minimize and
+    // Hide apply.
     void start(const std::string& fakeTime, const std::string& program = OVNOTIFY_PROGRAM) {
         ovtest::RunOptions options;
         options.folder = home;
         options.setEnv = {{"LD_PRELOAD", libfaketime}, {"FAKETIME", fakeTime}, {"SDL_AUDIODRIVER", "dummy"}};
-        pid = ovtest::startProgram({program, "people.ov"}, home + "/notifier.out", options);
+        pid = ovtest::startProgram({program, "--login", "people.ov"}, home + "/notifier.out", options);
         ASSERT_GT(pid, 0);
     }
 

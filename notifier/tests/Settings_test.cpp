@@ -24,7 +24,7 @@ const ULONG FRAME_DIALOG = 7401;
 const Os2ResDialog frameDialogs[] = {
     {FRAME_DIALOG, {"WC_FRAME", FRAME_DIALOG, "Settings test", 10, 10, 120, 60, 0, nullptr, 0}, 0, nullptr, nullptr, 0},
 };
-const Os2ResourceSet frameResources = {frameDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0};
+const Os2ResourceSet frameResources = {frameDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
 std::string query(PCSZ app, PCSZ key) {
     CHAR buffer[512];

@@ -15,6 +15,7 @@
 #include "os2dostest.h"
 #include "os2mci.h"
 #include "os2mcitest.h"
+#include "os2filedlgtest.h"
 
 namespace {
 
@@ -89,31 +90,15 @@ class SetupDialogTest : public NotifierTest {
     // dialog that inside leaves open is closed with ~Cancel's result, and the
     // test fails.
     void runSetup(const std::function<void(HWND)>& inside) {
-        bool ran = false, leftOpen = false;
-        QTimer poll, rescue;
-        rescue.setSingleShot(true);
-        QObject::connect(&rescue, &QTimer::timeout, [&] {
-            if (HWND dlg = os2ActiveModalDialog()) {
-                leftOpen = true;
-                WinDismissDlg(dlg, 0);
-            }
-        });
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            HWND dlg = os2ActiveModalDialog();
-            if (ran || !dlg) return;
-            ran = true;
-            poll.stop();
-            inside(dlg);
-            rescue.start(3000);
-        });
-        poll.start(5);
-        // A hidden or minimized main window's button cannot be clicked; it
-        // is pressed as the button itself reports a press.
-        if (!os2ClickButton(mainControl(IDB_SETUP)))
-            WinPostMsg(mainClient(), WM_COMMAND, MPFROMSHORT(IDB_SETUP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
-        EXPECT_TRUE(os2RunLoopUntil([&] { return ran && os2ActiveModalDialog() == 0; }, 10000));
-        EXPECT_TRUE(ran) << "the setup dialog did not open";
-        EXPECT_FALSE(leftOpen) << "the setup dialog stayed open";
+        runDialog(
+            [] {
+                // A hidden or minimized main window's button cannot be
+                // clicked; it is pressed as the button itself reports a press.
+                if (!os2ClickButton(mainControl(IDB_SETUP)))
+                    WinPostMsg(mainClient(), WM_COMMAND, MPFROMSHORT(IDB_SETUP),
+                               MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+            },
+            inside);
     }
 
     // Runs the program on one person and does the steps with the main frame.
@@ -428,3 +413,47 @@ TEST_F(SetupDialogTest, EveryTextFitsAtTheDesktopsFontSize) {
 }
 
 }  // namespace
+
+// Browse... puts the file chosen in the desktop's file chooser into its
+// field as an OS/2 name; Start at login writes the autostart entry that
+// starts the notifier with --login on the list, shows it checked the next
+// time, and cleared removes the entry.
+TEST_F(SetupDialogTest, BrowseFillsTheFieldAndStartAtLoginWritesTheEntry) {
+    put("Music/bell.wav", "RIFF");
+    std::string title;
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (chosen || os2FileDialogTitle().empty()) return;
+        title = os2FileDialogTitle();
+        chosen = os2AnswerFileDialog(below("Music/bell.wav"));
+    });
+    const std::string entry = config + "/autostart/OVNotify.desktop";
+    std::string field, entryText;
+    bool shownChecked = false, removed = false;
+    withProgram([&](HWND) {
+        chooser.start(20);
+        runSetup([&](HWND dlg) {
+            click(dlg, IDB_BROWSENOTIFY);
+            EXPECT_TRUE(os2RunLoopUntil([&] { return !text(dlg, IDE_PLAYNOTIFY).empty(); }, 20000));
+            field = text(dlg, IDE_PLAYNOTIFY);
+            click(dlg, IDC_LOGIN);
+            click(dlg, IDB_OKAY);
+        });
+        entryText = readFile(entry);
+        runSetup([&](HWND dlg) {
+            shownChecked = checked(dlg, IDC_LOGIN);
+            click(dlg, IDC_LOGIN);
+            click(dlg, IDB_OKAY);
+        });
+        removed = !std::filesystem::exists(entry);
+    });
+    EXPECT_EQ(title, "Choose the Sound to Play");
+    EXPECT_EQ(field, "C:\\Music\\bell.wav");
+    EXPECT_EQ(profileValue("OVNotify", "playNotify"), "C:\\Music\\bell.wav");
+    EXPECT_NE(entryText.find(" --login " + home + "/people.ov\n"), std::string::npos) << entryText;
+    EXPECT_NE(entryText.find("\nTryExec="), std::string::npos) << entryText;
+    EXPECT_TRUE(shownChecked);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(boxes.empty());
+}

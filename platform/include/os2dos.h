@@ -187,6 +187,13 @@ typedef struct _FILESTATUS3 {
 
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
+// The fully qualified OS/2 name of a module's file: with NULLHANDLE, of this
+// program's executable (such as Z:\usr\bin\OVNotify); a program finds the
+// files it was installed with beside it this way. ERROR_BUFFER_OVERFLOW
+// when the name and its terminator do not fit cbName; ERROR_INVALID_HANDLE
+// for any other module.
+APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PSZ pch);
+
 // Sessions -----------------------------------------------------------------
 
 #define SSF_RELATED_INDEPENDENT 0

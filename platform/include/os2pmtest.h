@@ -72,6 +72,11 @@ bool os2TypeText(HWND entry, const char* text);  // focuses it and types (UTF-8)
 bool os2PressKey(HWND hwnd, int qtKey);          // a Qt::Key to the window's focus (0: the open message box)
 bool os2FocusControl(HWND hwnd);                 // moves the keyboard focus to it
 bool os2SelectComboItem(HWND combo, int index);  // as a user picks it from the list
+// Chooses the item with that id in the frame's action bar as a user does
+// with the mouse: clicks the bar's item, then each submenu's on the way,
+// then the item itself. False when the frame has no such item, or it or a
+// submenu on the way is disabled.
+bool os2ChooseMenuItem(HWND frame, ULONG id);
 // Presses the button with that id (MBID_ or MB2 id) in the open message box.
 bool os2AnswerMessageBox(ULONG id);
 // Paints the window into a PNG file.

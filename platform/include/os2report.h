@@ -2,6 +2,8 @@
 // run of a program's main window.
 #pragma once
 
+#include <functional>
+
 #include "os2def.h"
 #include "os2win.h"
 
@@ -26,6 +28,16 @@ struct MAINWINDOWLINES {
     int frame;
 };
 
+// What a program does around its frame, when it does more. beforeFrame
+// runs once the class is registered: it may set the frame's creation
+// parameters, and gives false with the exit status in *status when the
+// program ends there (another instance has the work, say), without a frame.
+// afterFrame runs when the frame is gone, or could not be made.
+struct MAINWINDOWSTEPS {
+    std::function<bool(PVOID* pCreateParams, int* status)> beforeFrame;
+    std::function<void()> afterFrame;
+};
+
 // Runs the program's main window as a PM program's main does: the anchor
 // block and message queue, the client's class pszClassName with its window
 // procedure, the frame from dialog template idDialog with pCreateParams,
@@ -33,4 +45,4 @@ struct MAINWINDOWLINES {
 // when the window has closed; a step that fails is reported as an
 // assertion at its line (reportAssertion, source sourceName) and gives 1.
 int runMainWindow(PCSZ pszClassName, PFNWP pfnClientProc, ULONG idDialog, PVOID pCreateParams, PCSZ sourceName,
-                  MAINWINDOWLINES lines);
+                  MAINWINDOWLINES lines, const MAINWINDOWSTEPS& steps = {});

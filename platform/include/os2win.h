@@ -465,3 +465,60 @@ BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor);
 BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, LONG clrFore, LONG clrBack, ULONG fl);
 // Draws cchText characters (-1: the whole terminated text) in the rectangle.
 LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore, LONG clrBack, ULONG flCmd);
+
+// Menus ----------------------------------------------------------------------
+// A frame's action bar (FCF_MENU, or WinLoadMenu) is made from a MENU
+// resource of the program (see the resource compiler): items that choose a
+// command, separators, and submenus holding more items. It is the frame's
+// child FID_MENU, shown along the top of the frame (which grows by its
+// height, so the client keeps the size its template gives it), in the
+// desktop's colours and menu font; a text's ~ marks its mnemonic, and F10
+// or Alt opens the bar from the keyboard. Choosing an item posts WM_COMMAND
+// with the item's id and CMDSRC_MENU to the frame's client (a dialog's
+// frame without a client gets it itself); opening a submenu first sends
+// WM_INITMENU, with the submenu's id and the menu's handle, so the program
+// can check and enable its items before they show. Items are found by id
+// in the whole menu, submenus included.
+#define FID_MENU 0x8005
+#define WM_INITMENU 0x0031
+
+// Item styles (resource scripts) and attributes
+#define MIS_TEXT 0x0001
+#define MIS_SEPARATOR 0x0004
+#define MIS_SUBMENU 0x0010
+#define MIA_CHECKED 0x2000
+#define MIA_DISABLED 0x4000
+
+// Menu messages. MM_SETITEMATTR: mp1 MPFROM2SHORT(id, include submenus),
+// mp2 MPFROM2SHORT(attribute mask, new attributes); TRUE when the item
+// exists. MM_QUERYITEMATTR: mp1 likewise, mp2 MPFROMSHORT(mask); the
+// item's attributes within the mask. MM_SETITEMTEXT: mp1 MPFROMSHORT(id),
+// mp2 the text (~ before the mnemonic). MM_QUERYITEMTEXT: mp1
+// MPFROM2SHORT(id, buffer size), mp2 the buffer; the length copied (UTF-8).
+// MM_QUERYITEMCOUNT: the number of items of the bar itself.
+#define MM_QUERYITEMCOUNT 0x0184
+#define MM_QUERYITEMTEXT 0x018b
+#define MM_SETITEMTEXT 0x018e
+#define MM_SETITEMATTR 0x0192
+#define MM_QUERYITEMATTR 0x0193
+
+// Loads menu resource idMenu as the frame's action bar, replacing one it
+// had; the menu's handle (id FID_MENU), 0 when there is no such resource.
+HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
+
+// Functions rather than macros, so that a call whose answer is not wanted
+// is a plain statement.
+inline BOOL WinCheckMenuItem(HWND hwndMenu, USHORT id, BOOL fCheck) {
+    return (BOOL)LONGFROMMR(WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
+                                       MPFROM2SHORT(MIA_CHECKED, fCheck ? MIA_CHECKED : 0)));
+}
+inline BOOL WinEnableMenuItem(HWND hwndMenu, USHORT id, BOOL fEnable) {
+    return (BOOL)LONGFROMMR(WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
+                                       MPFROM2SHORT(MIA_DISABLED, fEnable ? 0 : MIA_DISABLED)));
+}
+#define WinIsMenuItemChecked(hwndMenu, id)                                                        \
+    ((BOOL)(LONGFROMMR(WinSendMsg((hwndMenu), MM_QUERYITEMATTR, MPFROM2SHORT((id), TRUE),          \
+                                  MPFROMSHORT(MIA_CHECKED))) != 0))
+#define WinIsMenuItemEnabled(hwndMenu, id)                                                        \
+    ((BOOL)(LONGFROMMR(WinSendMsg((hwndMenu), MM_QUERYITEMATTR, MPFROM2SHORT((id), TRUE),          \
+                                  MPFROMSHORT(MIA_DISABLED))) == 0))

@@ -49,6 +49,10 @@ class FrameWidget : public QWidget {
             e->accept();
             return;
         }
+        if (w && e->key() == Qt::Key_F10 && e->modifiers() == Qt::NoModifier && openMenuFromKeyboard(hwnd_)) {
+            e->accept();
+            return;
+        }
         if (w && w->isDialog && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
             WinPostMsg(hwnd_, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
             e->accept();
@@ -184,6 +188,11 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
         if (f->icon) fw->setWindowIcon(pointerIcon(f->icon));
     }
     fw->setFixedSize(width, height);
+    // FCF_MENU: the menu resource with the dialog's id, above the rest.
+    if (t->frameFlags & FCF_MENU) {
+        height += attachMenu(find(frame), t->id);
+        fw->setFixedSize(width, height);
+    }
     int x = dialogPixels(t->frame.x, f->duX), y = dialogPixels(t->frame.y, f->duY);
     // A dialog with an owner is placed relative to its owner's frame, one
     // owned by the desktop relative to the screen.

@@ -196,6 +196,7 @@ const Os2ResString* findString(ULONG id);
 const Os2ResPointer* findPointer(ULONG id);
 const Os2ResBitmap* findBitmap(ULONG id);
 bool isPointer(HPOINTER hptr);  // a pointer WinLoadPointer gave
+const Os2ResMenu* findMenu(ULONG id);
 QIcon pointerIcon(HPOINTER hptr);
 QPixmap pointerPixmap(HPOINTER hptr, int size);
 
@@ -227,6 +228,13 @@ void leaveWindowList(Window* frame);         // before the frame is shown again
 void dropWindowListEntry(Window* frame);     // the frame is dismissed or destroyed
 void windowListEntryChanged(Window* frame);  // its icon or title changed
 void frameActivated(Window* frame);          // the desktop made it the active window
+
+// Menus (menu.cpp): the frame's action bar made from menu resource id, put
+// along the top of the frame widget; gives the height it takes (0 when
+// there is no such menu). The frame's size does not count it yet.
+int attachMenu(Window* frame, ULONG id);
+// Opens the frame's action bar from the keyboard (F10); false without one.
+bool openMenuFromKeyboard(HWND frame);
 
 // Timers
 void stopTimersOf(HWND hwnd);

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -96,6 +98,51 @@ bool os2SelectComboItem(HWND combo, int index) {
     view->setCurrentIndex(c->model()->index(index, 0));
     QTest::keyClick(view, Qt::Key_Return);
     return c->currentIndex() == index;
+}
+
+namespace {
+
+// The actions from the bar down to the item with that id: each submenu's
+// action, then the item's.
+bool menuPath(const QList<QAction*>& actions, ULONG id, std::vector<QAction*>* path) {
+    for (QAction* a : actions) {
+        path->push_back(a);
+        if (a->property("os2menuid").toULongLong() == id) return true;
+        if (a->menu() && menuPath(a->menu()->actions(), id, path)) return true;
+        path->pop_back();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool os2ChooseMenuItem(HWND frame, ULONG id) {
+    auto* bar = dynamic_cast<QMenuBar*>(live(WinWindowFromID(frame, FID_MENU)));
+    std::vector<QAction*> path;
+    if (!bar || !menuPath(bar->actions(), id, &path)) return false;
+    QWidget* top = bar->window();
+    if (!top->isActiveWindow()) {
+        top->activateWindow();
+        os2RunLoopUntil([top] { return top->isActiveWindow(); }, 1000);
+    }
+    QWidget* in = bar;
+    for (QAction* a : path) {
+        if (!a->isEnabled()) return false;
+        const QRect where = in == bar ? bar->actionGeometry(a) : static_cast<QMenu*>(in)->actionGeometry(a);
+        if (QMenu* submenu = a->menu()) {
+            // A bar's item opens its submenu on a click; a submenu's item
+            // when the pointer rests on it.
+            if (in == bar)
+                QTest::mouseClick(in, Qt::LeftButton, Qt::NoModifier, where.center());
+            else
+                QTest::mouseMove(in, where.center());
+            if (!os2RunLoopUntil([submenu] { return submenu->isVisible(); }, 10000)) return false;
+            in = submenu;
+        } else {
+            QTest::mouseClick(in, Qt::LeftButton, Qt::NoModifier, where.center());
+        }
+    }
+    return true;
 }
 
 bool os2AnswerMessageBox(ULONG id) {

@@ -75,6 +75,13 @@ bool isPointer(HPOINTER hptr) {
     return pointers().find(hptr) != nullptr;
 }
 
+const Os2ResMenu* findMenu(ULONG id) {
+    for (const Os2ResourceSet* s : sets())
+        for (int i = 0; i < s->menuCount; ++i)
+            if (s->menus[i].id == id) return &s->menus[i];
+    return nullptr;
+}
+
 QIcon pointerIcon(HPOINTER hptr) {
     const QIcon* icon = pointers().find(hptr);
     return icon ? *icon : QIcon();

@@ -43,7 +43,7 @@ ULONG stringMessageBox(HWND hwndParent, HWND hwndOwner, ULONG idString, PCSZ psz
 }
 
 int runMainWindow(PCSZ pszClassName, PFNWP pfnClientProc, ULONG idDialog, PVOID pCreateParams, PCSZ sourceName,
-                  MAINWINDOWLINES lines) {
+                  MAINWINDOWLINES lines, const MAINWINDOWSTEPS& steps) {
     HAB hab = WinInitialize(0);
     HMQ hmq = NULLHANDLE;
     if (hab != NULLHANDLE) {
@@ -57,8 +57,15 @@ int runMainWindow(PCSZ pszClassName, PFNWP pfnClientProc, ULONG idDialog, PVOID 
         reportAssertion(lines.registration, sourceName);
         return 1;
     }
+    int status = 0;
+    if (steps.beforeFrame && !steps.beforeFrame(&pCreateParams, &status)) {
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+        return status;
+    }
     HWND hwndFrame = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, idDialog, pCreateParams);
     if (hwndFrame == NULLHANDLE) {
+        if (steps.afterFrame) steps.afterFrame();
         reportAssertion(lines.frame, sourceName);
         return 1;
     }
@@ -68,6 +75,7 @@ int runMainWindow(PCSZ pszClassName, PFNWP pfnClientProc, ULONG idDialog, PVOID 
         WinDispatchMsg(hab, &qmsg);
 
     WinDestroyWindow(hwndFrame);
+    if (steps.afterFrame) steps.afterFrame();
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return 0;

@@ -2,9 +2,12 @@
 // lists and edits them, imports birthdays from contacts files, exports them
 // to calendars and has the notifier start at login.
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,26 +29,32 @@ const char usageText[] =
     "and starts the notifier when you log in.\n"
     "\n"
     "Commands:\n"
-    "  list [--tsv] FILE                   the upcoming birthdays, soonest first\n"
-    "  create FILE                         makes an empty database\n"
-    "  add FILE NAME DATE [--notify]       adds a person\n"
-    "  add FILE NAME --no-year MM-DD [--notify]\n"
-    "  remove FILE NAME [--born DATE]      removes a person\n"
-    "  set FILE NAME [--born DATE] [--name NEW] [--date YYYY-MM-DD | --no-year MM-DD]\n"
+    "  list [--tsv] [FILE]                 the upcoming birthdays, soonest first\n"
+    "  create [FILE]                       makes an empty database\n"
+    "  add [FILE] NAME DATE [--notify]     adds a person\n"
+    "  add [FILE] NAME --no-year MM-DD [--notify]\n"
+    "  remove [FILE] NAME [--born DATE]    removes a person\n"
+    "  set [FILE] NAME [--born DATE] [--name NEW] [--date YYYY-MM-DD | --no-year MM-DD]\n"
     "                [--notify | --no-notify]  changes a person\n"
-    "  import FILE SOURCE...               adds the birthdays of vCard and CSV files\n"
+    "  import [FILE] SOURCE... [--notify]  adds the birthdays of vCard and CSV files\n"
     "  sync FILE SOURCE [OPTIONS]          keeps FILE in step with a CardDAV address\n"
     "                                      book, a vCard folder or a vCard file\n"
-    "  export FILE OUT.ics                 writes the birthdays as an iCalendar file\n"
-    "  autostart FILE                      starts the notifier on FILE at login\n"
+    "  export [FILE] OUT.ics               writes the birthdays as an iCalendar file\n"
+    "  autostart [FILE]                    starts the notifier on FILE at login\n"
     "  autostart --off                     no longer starts it\n"
     "\n"
+    "Without FILE, a command works on your own birthday list,\n"
+    "${XDG_DATA_HOME:-$HOME/.local/share}/orvendel/birthdays.ov: the list the\n"
+    "notifier shows when it is started without a file. It is made, empty, the\n"
+    "first time. An import leaves FILE out when its first SOURCE is - or ends\n"
+    "in .vcf, .vcard, .csv or .tsv; a first argument that ends in .ov is always\n"
+    "a FILE.\n"
+    "\n"
     "From a contacts export to the notifier:\n"
-    "  ovdb create ~/birthdays.ov\n"
-    "  ovdb import ~/birthdays.ov ~/contacts.vcf\n"
-    "  ovdb set ~/birthdays.ov \"Ada Example\" --notify\n"
-    "  ovdb list ~/birthdays.ov\n"
-    "  ovdb autostart ~/birthdays.ov\n"
+    "  ovdb import ~/contacts.vcf --notify\n"
+    "  ovdb set \"ada example\" --no-notify\n"
+    "  ovdb list\n"
+    "  ovdb autostart\n"
     "\n"
     "Kept in step with your contacts every hour, from a Nextcloud server (the\n"
     "password in ~/.netrc) or from the folder that vdirsyncer keeps:\n"
@@ -53,8 +62,10 @@ const char usageText[] =
     "  https://ada@cloud.example.org/remote.php/dav/addressbooks/users/ada/contacts/\n"
     "  ovdb sync ~/birthdays.ov ~/.local/share/vdirsyncer/contacts/default --every 1h\n"
     "\n"
-    "Names are matched as the notifier compares them: byte for byte, with A-Z\n"
-    "read as a-z. Where several people share a name, --born tells them apart.\n"
+    "Names are matched whatever the case of their letters (FRANÇOISE finds\n"
+    "Françoise); where no name matches, ovdb lists the close ones (the same\n"
+    "without accents, or begun by what you typed). Where several people share a\n"
+    "name, --born tells them apart. A change says in one line what it did.\n"
     "A date is YYYY-MM-DD, with a year from -4713 (4713 BC) to 2999 (calendar\n"
     "files hold no day after 3000-12-31), or MM-DD when the year is unknown. A\n"
     "name holds at least one character other than a blank.\n"
@@ -76,15 +87,16 @@ const char usageText[] =
     "(nothing was changed); 2 bad usage.\n";
 
 const char listUsageText[] =
-    "Usage: ovdb list [--tsv] FILE\n"
+    "Usage: ovdb list [--tsv] [FILE]\n"
     "\n"
     "Shows the birthday list of the database FILE exactly as the notifier builds\n"
     "it from today's date: everyone with a recorded birthday, soonest first, then\n"
     "by name whatever its case, then the older first. Someone born on 29 February\n"
     "has their birthday on 1 March in a common year. Each line tells how far off\n"
     "the birthday is (\"today\", \"tomorrow\", \"in N days\"), the date of birth\n"
-    "(YYYY-MM-DD, years before AD 1 with a minus sign, ???? for an unknown year)\n"
-    "and the name.\n"
+    "(YYYY-MM-DD, years before AD 1 with a minus sign, ???? for an unknown year),\n"
+    "a * for the people marked to be announced, and the name. Without FILE, your\n"
+    "own birthday list.\n"
     "\n"
     "  --tsv   one line per person for scripts, six fields separated by tabs:\n"
     "          days until the birthday, year (10004 when unknown), month, day,\n"
@@ -107,10 +119,10 @@ const char listUsageText[] =
     "little memory. FILE must be a regular file. It is only read.\n";
 
 const char createUsageText[] =
-    "Usage: ovdb create FILE\n"
+    "Usage: ovdb create [FILE]\n"
     "\n"
     "Makes FILE an empty database (no records). An existing file is left alone\n"
-    "and is an error.\n";
+    "and is an error. Without FILE, your own birthday list.\n";
 
 const char dateHelp[] =
     "  DATE   YYYY-MM-DD with the year as history counts it: -44-03-15 is 15 March\n"
@@ -119,11 +131,12 @@ const char dateHelp[] =
     "         files hold no later ones); or MM-DD when the year is unknown\n";
 
 const char addUsageText[] =
-    "Usage: ovdb add FILE NAME DATE [--notify]\n"
-    "       ovdb add FILE NAME --no-year MM-DD [--notify]\n"
+    "Usage: ovdb add [FILE] NAME DATE [--notify]\n"
+    "       ovdb add [FILE] NAME --no-year MM-DD [--notify]\n"
     "\n"
     "Adds a person to the database FILE: a record with NAME, the birthday and,\n"
-    "with --notify, the mark that has the notifier announce the birthday.\n"
+    "with --notify, the mark that has the notifier announce the birthday. Without\n"
+    "FILE, your own birthday list.\n"
     "\n"
     "  NAME            at most 67 bytes, stored as given\n"
     "%s"
@@ -136,24 +149,24 @@ const char addUsageText[] =
     "Put -- before a NAME that starts with a minus sign.\n";
 
 const char removeUsageText[] =
-    "Usage: ovdb remove FILE NAME [--born DATE]\n"
+    "Usage: ovdb remove [FILE] NAME [--born DATE]\n"
     "\n"
-    "Removes the person named NAME from the database FILE. Names are matched as\n"
-    "the notifier compares them, ignoring the case of A-Z. When no one or more\n"
-    "than one person has the name, nothing is removed, and ovdb lists the people\n"
-    "of that name.\n"
+    "Removes the person named NAME from the database FILE (without FILE, your\n"
+    "own birthday list). Names are matched whatever the case of their letters.\n"
+    "When no one or more than one person has the name, nothing is removed, and\n"
+    "ovdb lists the people of that name, or the close names.\n"
     "\n"
     "  --born DATE   only the person with this birthday: YYYY-MM-DD, or MM-DD\n"
     "                when the year is unknown\n";
 
 const char setUsageText[] =
-    "Usage: ovdb set FILE NAME [--born DATE] [--name NEW]\n"
+    "Usage: ovdb set [FILE] NAME [--born DATE] [--name NEW]\n"
     "                [--date YYYY-MM-DD | --no-year MM-DD] [--notify | --no-notify]\n"
     "\n"
-    "Changes the person named NAME in the database FILE. Names are matched as the\n"
-    "notifier compares them, ignoring the case of A-Z; when no one or more than\n"
-    "one person has the name, nothing changes, and ovdb lists the people of that\n"
-    "name.\n"
+    "Changes the person named NAME in the database FILE (without FILE, your own\n"
+    "birthday list). Names are matched whatever the case of their letters; when\n"
+    "no one or more than one person has the name, nothing changes, and ovdb\n"
+    "lists the people of that name, or the close names.\n"
     "\n"
     "  --born DATE        only the person with this birthday: YYYY-MM-DD, or MM-DD\n"
     "                     when the year is unknown\n"
@@ -166,7 +179,7 @@ const char setUsageText[] =
     "Every other byte of the record stays as it was.\n";
 
 const char importUsageText[] =
-    "Usage: ovdb import FILE SOURCE...\n"
+    "Usage: ovdb import [FILE] SOURCE... [--notify]\n"
     "\n"
     "Adds the people of the contacts files SOURCE to the database FILE, as every\n"
     "contacts program exports them (- reads standard input), and prints a line\n"
@@ -194,15 +207,20 @@ const char importUsageText[] =
     "A name longer than 67 bytes is shortened and ends in an ellipsis. Skipped\n"
     "are contacts without a birthday or a name, names holding control\n"
     "characters, and people already in FILE (or met before in the import) with\n"
-    "the same name and birthday. Imported people are not marked: 'ovdb set FILE\n"
-    "NAME --notify' marks one.\n"
+    "the same name and birthday.\n"
+    "\n"
+    "  --notify   marks everyone added: the notifier announces their birthdays\n"
+    "             (without it, 'ovdb set FILE NAME --notify' marks one)\n"
+    "\n"
+    "Without FILE (the first SOURCE is - or ends in .vcf, .vcard, .csv or .tsv),\n"
+    "the people go into your own birthday list.\n"
     "\n"
     "The import is one change: when a SOURCE cannot be read, is no contacts\n"
     "file, holds no contacts or none that can be read, or the new people would\n"
     "not fit into FILE (a database holds 1024), nothing is added.\n";
 
 const char exportUsageText[] =
-    "Usage: ovdb export FILE OUT.ics\n"
+    "Usage: ovdb export [FILE] OUT.ics\n"
     "\n"
     "Writes the birthdays of the database FILE as an iCalendar file (RFC 5545)\n"
     "that calendar programs import: one yearly all-day event per person, named\n"
@@ -218,29 +236,55 @@ const char exportUsageText[] =
     "comes from the name and the birthday, so importing a later export again\n"
     "updates the events. OUT.ics is created or replaced in one step; a symbolic\n"
     "link named OUT.ics is itself replaced, never the file it points to, and a\n"
-    "database is never replaced by a calendar.\n";
+    "database is never replaced by a calendar. Without FILE, your own birthday\n"
+    "list.\n";
 
 const char autostartUsageText[] =
-    "Usage: ovdb autostart FILE [--force]\n"
+    "Usage: ovdb autostart [FILE] [--force]\n"
     "       ovdb autostart --off [--force]\n"
     "\n"
     "Has the desktop start the notifier on the database FILE when you log in. It\n"
     "writes the autostart entry OVNotify.desktop into ~/.config/autostart (or\n"
     "$XDG_CONFIG_HOME/autostart), which runs the notifier OVNotify that stands\n"
-    "beside this ovdb with FILE as its one argument, whatever FILE's name holds.\n"
-    "FILE must be a database the notifier reads. Running it again replaces the\n"
-    "entry; --off removes it. An OVNotify.desktop that ovdb did not write (by\n"
+    "beside this ovdb with --login and FILE as its one argument, whatever FILE's\n"
+    "name holds; without FILE, on your own birthday list. --login has the\n"
+    "notifier start minimized or hidden as its setup's Startup options say. FILE\n"
+    "must be a database the notifier reads. The entry is the one the notifier's\n"
+    "\"Start at login\" writes. Running it again replaces the entry; --off\n"
+    "removes it. An OVNotify.desktop that neither ovdb nor the notifier wrote (by\n"
     "hand, or by another program) is neither replaced nor removed; --force\n"
     "replaces or removes it all the same.\n";
 
+// FILE left out (the positional arguments one short of withFile): the
+// user's own list goes first, made the first time, as the notifier makes it.
+// A first argument that ends in .ov is a FILE all the same, with an argument
+// missing after it.
+bool ownListWhenLeftOut(Arguments* args, size_t withFile, std::string* error) {
+    if (args->positional.size() + 1 != withFile) return true;
+    const std::string& first = args->positional.empty() ? std::string() : args->positional[0];
+    if (first.size() > 3 && first.compare(first.size() - 3, 3, ".ov") == 0) return true;
+    std::string own;
+    if (!ovdb::makeOwnBirthdayList(&own, error)) return false;
+    args->positional.insert(args->positional.begin(), own);
+    return true;
+}
+
+// What a change did, in one line: "FILE: what".
+int said(const std::string& path, const std::string& what, const ovdb::ChangeResult& result) {
+    std::printf("%s: %s\n", ovdb::escapeText(path).c_str(), what.c_str());
+    return changed(path, result);
+}
+
 int runList(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {{"--tsv", false}});
+    Arguments args = parseArguments(argc, argv, 2, {{"--tsv", false}});
     if (args.help) return help(listUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "list ");
+    std::string error;
+    if (!ownListWhenLeftOut(&args, 1, &error)) return failure(error);
     if (args.positional.size() != 1) return usageError("list takes one FILE", "list ");
     const std::string& path = args.positional[0];
     const bool tsv = args.has("--tsv");
-    std::string out, error;
+    std::string out;
     if (!ovdb::listDatabase(path, tsv, &out, &error)) return failure(ovdb::escapeText(path) + ": " + error);
     if (out.empty() && !tsv) out = "No one in the database has a recorded birthday.\n";
     if (!writeOut(out)) return failure(std::string("cannot write the list: ") + std::strerror(errno));
@@ -251,27 +295,37 @@ int runCreate(int argc, char** argv) {
     const Arguments args = parseArguments(argc, argv, 2, {});
     if (args.help) return help(createUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "create ");
-    if (args.positional.size() != 1) return usageError("create takes one FILE", "create ");
-    const std::string& path = args.positional[0];
+    if (args.positional.size() > 1) return usageError("create takes one FILE", "create ");
+    std::string path = args.positional.empty() ? ovdb::ownBirthdayList() : args.positional[0];
     std::string error;
-    if (!ovdb::createDatabase(path, &error)) return failure(ovdb::escapeText(path) + ": " + error);
+    if (path.empty()) return failure("there is no home folder (HOME) to keep your birthday list in");
+    // The own list's folder is made as the notifier makes it.
+    if (args.positional.empty()) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) return failure(ovdb::escapeText(path) + ": the file already exists");
+        if (!ovdb::makeOwnBirthdayList(&path, &error)) return failure(error);
+    } else if (!ovdb::createDatabase(path, &error)) {
+        return failure(ovdb::escapeText(path) + ": " + error);
+    }
+    std::printf("%s: made, an empty database\n", ovdb::escapeText(path).c_str());
     return exitDone;
 }
 
 int runAdd(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {{"--notify", false}, {"--no-year", true}});
+    Arguments args = parseArguments(argc, argv, 2, {{"--notify", false}, {"--no-year", true}});
     if (args.help) {
         std::printf(addUsageText, dateHelp);
         return exitDone;
     }
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "add ");
     const bool noYear = args.has("--no-year");
+    std::string error;
+    if (!ownListWhenLeftOut(&args, noYear ? 2 : 3, &error)) return failure(error);
     if (args.positional.size() != (noYear ? 2u : 3u)) {
         return usageError(noYear ? "add with --no-year takes FILE and NAME" : "add takes FILE, NAME and DATE", "add ");
     }
     const std::string& path = args.positional[0];
     const std::string& name = args.positional[1];
-    std::string error;
     ovdb::ParsedDate date;
     if (!ovdb::checkName(name, &error)) return failure(error);
     if (!ovdb::parseDate(noYear ? args.value("--no-year") : args.positional[2], &date, &error,
@@ -280,7 +334,7 @@ int runAdd(int argc, char** argv) {
     }
     ovdb::ChangeResult result;
     if (!ovdb::addPerson(path, name, date, args.has("--notify"), &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
-    return changed(path, result);
+    return said(path, "added " + result.after, result);
 }
 
 // FILE and NAME, and --born, of remove and set.
@@ -295,22 +349,23 @@ bool personQuery(const Arguments& args, ovdb::PersonQuery* query, std::string* e
 }
 
 int runRemove(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {{"--born", true}});
+    Arguments args = parseArguments(argc, argv, 2, {{"--born", true}});
     if (args.help) return help(removeUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "remove ");
+    std::string error;
+    if (!ownListWhenLeftOut(&args, 2, &error)) return failure(error);
     if (args.positional.size() != 2) return usageError("remove takes FILE and NAME", "remove ");
     const std::string& path = args.positional[0];
     ovdb::PersonQuery query;
-    std::string error;
     if (!personQuery(args, &query, &error)) return failure(error);
     ovdb::ChangeResult result;
     if (!ovdb::removePerson(path, query, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
-    return changed(path, result);
+    return said(path, "removed " + result.before, result);
 }
 
 int runSet(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2,
-                                          {{"--born", true},
+    Arguments args = parseArguments(argc, argv, 2,
+                                    {{"--born", true},
                                            {"--name", true},
                                            {"--date", true},
                                            {"--no-year", true},
@@ -318,6 +373,8 @@ int runSet(int argc, char** argv) {
                                            {"--no-notify", false}});
     if (args.help) return help(setUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "set ");
+    std::string error;
+    if (!ownListWhenLeftOut(&args, 2, &error)) return failure(error);
     if (args.positional.size() != 2) return usageError("set takes FILE and NAME", "set ");
     if (args.has("--date") && args.has("--no-year")) return usageError("give --date or --no-year, not both", "set ");
     if (args.has("--notify") && args.has("--no-notify"))
@@ -329,7 +386,6 @@ int runSet(int argc, char** argv) {
     const std::string& path = args.positional[0];
     ovdb::PersonQuery query;
     ovdb::PersonChange change;
-    std::string error;
     if (!personQuery(args, &query, &error)) return failure(error);
     if (args.has("--name")) {
         change.setName = true;
@@ -350,38 +406,54 @@ int runSet(int argc, char** argv) {
     }
     ovdb::ChangeResult result;
     if (!ovdb::setPerson(path, query, change, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
-    return changed(path, result);
+    if (!result.written) return said(path, "nothing to change: " + result.before, result);
+    return said(path, "changed " + result.before + "; now " + result.after, result);
+}
+
+// A name that only a contacts file has: standard input, or a contacts
+// file's extension.
+bool isContactsFileName(const std::string& name) {
+    if (name == "-") return true;
+    std::string extension = std::filesystem::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".vcf" || extension == ".vcard" || extension == ".csv" || extension == ".tsv";
 }
 
 int runImport(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {});
+    Arguments args = parseArguments(argc, argv, 2, {{"--notify", false}});
     if (args.help) return help(importUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "import ");
+    std::string error;
+    if (!args.positional.empty() && isContactsFileName(args.positional[0]) &&
+        !ownListWhenLeftOut(&args, args.positional.size() + 1, &error))
+        return failure(error);
     if (args.positional.size() < 2) return usageError("import takes FILE and at least one SOURCE", "import ");
     const std::string& path = args.positional[0];
     const std::vector<std::string> sources(args.positional.begin() + 1, args.positional.end());
     ovdb::ImportReport report;
     ovdb::ChangeResult result;
-    std::string error;
-    if (!ovdb::importContacts(path, sources, &report, &result, &error)) return failure(ovdb::escapeText(path) + ": " + error);
+    if (!ovdb::importContacts(path, sources, &report, &result, &error, 1000, args.has("--notify"))) return failure(ovdb::escapeText(path) + ": " + error);
     std::string out;
     for (const std::string& line : report.lines)
         out += line + "\n";
     if (report.linesLeftOut > 0) out += "... and " + std::to_string(report.linesLeftOut) + " more lines\n";
     for (const std::string& line : report.notes)
         out += line + "\n";
-    out += std::to_string(report.added) + " added, " + std::to_string(report.skipped) + " skipped.\n";
+    out += std::to_string(report.added) + " added" + (args.has("--notify") && report.added > 0 ? " and marked" : "") +
+           ", " + std::to_string(report.skipped) + " skipped.\n";
     changed(path, result);
     if (!writeOut(out)) return failure(std::string("cannot write the summary: ") + std::strerror(errno));
     return exitDone;
 }
 
 int runExport(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {});
+    Arguments args = parseArguments(argc, argv, 2, {});
     if (args.help) return help(exportUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "export ");
-    if (args.positional.size() != 2) return usageError("export takes FILE and OUT.ics", "export ");
     std::string error;
+    if (!ownListWhenLeftOut(&args, 2, &error)) return failure(error);
+    if (args.positional.size() != 2) return usageError("export takes FILE and OUT.ics", "export ");
     std::vector<std::string> skipped;
     if (!ovdb::exportCalendar(args.positional[0], args.positional[1], &error, &skipped)) return failure(error);
     std::string out;
@@ -396,23 +468,26 @@ int runAutostart(int argc, char** argv) {
     if (args.help) return help(autostartUsageText);
     if (!usageProblem(args).empty()) return usageError(usageProblem(args), "autostart ");
     const bool off = args.has("--off");
-    if (args.positional.size() != (off ? 0u : 1u)) {
+    if (args.positional.size() > (off ? 0u : 1u)) {
         return usageError(off ? "autostart --off takes no FILE" : "autostart takes one FILE, or --off", "autostart ");
     }
     std::string error;
     if (off) {
         bool removed = false;
-        if (!ovdb::removeAutostart(args.has("--force"), &removed, &error)) return failure(error);
+        if (!ovdb::removeAutostart(args.has("--force"), &removed, &error))
+            return failure(error + (ovdb::foreignAutostartEntry() ? " (--off --force removes it)" : ""));
         std::printf(removed ? "The notifier no longer starts at login (removed %s).\n"
                             : "The notifier was not started at login (there is no %s).\n",
                     ovdb::escapeText(ovdb::autostartEntryPath()).c_str());
         return exitDone;
     }
+    // Without FILE the entry names no file: the notifier takes the own list.
+    const std::string database = args.positional.empty() ? std::string() : args.positional[0];
     std::string entry;
-    if (!ovdb::writeAutostart(args.positional[0], ovdb::notifierBesideThisProgram(), args.has("--force"), &entry,
-                              &error))
-        return failure(error);
-    std::printf("The notifier starts on %s when you log in (%s).\n", ovdb::escapeText(args.positional[0]).c_str(),
+    if (!ovdb::writeAutostart(database, ovdb::notifierBesideThisProgram(), args.has("--force"), &entry, &error))
+        return failure(error + (ovdb::foreignAutostartEntry() ? " (--force replaces it)" : ""));
+    std::printf("The notifier starts on %s when you log in (%s).\n",
+                database.empty() ? "your own birthday list" : ovdb::escapeText(database).c_str(),
                 ovdb::escapeText(entry).c_str());
     return exitDone;
 }

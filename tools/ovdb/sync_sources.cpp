@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "contacts.h"
+#include "Contacts.h"
 #include "sync.h"
 
 namespace ovdb {
@@ -264,7 +264,13 @@ bool fetchFile(const std::string& file, const SyncState& last, SourceListing* no
         *error = file + ": " + whyUnreadable(head, tail.find_first_not_of(" \t\r\n") == std::string::npos);
         return false;
     }
-    ByteSource in(fd);
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        *error = file + ": cannot read: " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    ByteSource in(stream);
     std::string problem;
     const bool read = readVCards(
         in,
@@ -273,7 +279,7 @@ bool fetchFile(const std::string& file, const SyncState& last, SourceListing* no
             return true;
         },
         &problem);
-    ::close(fd);
+    std::fclose(stream);
     if (!read) {
         *error = file + ": " + problem;
         return false;

@@ -124,6 +124,20 @@ TEST_F(DosFiles, FullNamesAsTheOtherCallsResolveThem) {
     EXPECT_EQ(DosQueryPathInfo("C:\\x", 2, small, sizeof small), ERROR_INVALID_LEVEL);
 }
 
+// OS/2 names of host files, through the drive whose folder holds them most
+// closely, and the program's own file by its OS/2 name, which leads back to
+// it.
+TEST_F(DosFiles, Os2NamesOfHostFilesAndOfTheProgram) {
+    EXPECT_EQ(os2NameOfHostPath(home + "/My Folder/db.ov"), "C:\\My Folder\\db.ov");
+    EXPECT_EQ(os2NameOfHostPath("/usr/share/sounds"), "Z:\\usr\\share\\sounds");
+    char name[1024];
+    ASSERT_EQ(DosQueryModuleName(NULLHANDLE, sizeof name, name), NO_ERROR);
+    EXPECT_EQ(os2HostPath(name), std::filesystem::read_symlink("/proc/self/exe").string());
+    char small[4];
+    EXPECT_EQ(DosQueryModuleName(NULLHANDLE, sizeof small, small), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DosQueryModuleName(42, sizeof name, name), ERROR_INVALID_HANDLE);
+}
+
 // The status of a file or folder: what it is, its size, its attributes and
 // its time of last write, found as DosCopy finds its target.
 TEST_F(DosFiles, StatusOfFilesAndFolders) {

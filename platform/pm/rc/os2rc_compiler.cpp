@@ -139,6 +139,9 @@ std::map<std::string, long long> builtinSymbols() {
     SYM(FID_CLIENT);
     SYM(DID_OK);
     SYM(DID_CANCEL);
+    SYM(FID_MENU);
+    SYM(MIA_CHECKED);
+    SYM(MIA_DISABLED);
 #undef SYM
     return s;
 }
@@ -358,8 +361,22 @@ struct Pointer {
     std::vector<unsigned char> data;
 };
 
+struct MenuItem {
+    int level;
+    long long id;
+    std::string text;
+    long long style;
+    long long attribute;
+};
+
+struct Menu {
+    long long id;
+    std::vector<MenuItem> items;
+};
+
 struct Resources {
     std::vector<Dialog> dialogs;
+    std::vector<Menu> menus;
     std::map<long long, std::string> strings;
     std::vector<Pointer> pointers;
     std::vector<Bitmap> bitmaps;
@@ -446,6 +463,8 @@ class Compiler {
                 i = bitmap(file, lines, i, line);
             else if (kw.text == "DIALOG")
                 i = dialog(file, lines, i, line);
+            else if (kw.text == "MENU")
+                i = menu(file, lines, i, line);
             else
                 line.err("unknown keyword \"" + kw.text + "\"");
         }
@@ -676,6 +695,55 @@ class Compiler {
         w->params.push_back(p);
     }
 
+    // MENU id, then MENUITEM "text" id [attributes], MENUITEM SEPARATOR and
+    // SUBMENU "text" id [attributes] ... END lines, and END.
+    std::size_t menu(const std::string& file, const std::vector<std::string>& lines, std::size_t i, Line& head) {
+        Menu m;
+        m.id = valueIn(head, "a menu id", "menu id", uLongRange);
+        head.expectEnd();
+        for (const Menu& o : res_->menus)
+            if (o.id == m.id) head.err("duplicate menu id " + std::to_string(m.id));
+        std::set<long long> ids;
+        std::vector<std::size_t> open;  // the submenus not yet ended: their items' indices
+        for (; i < lines.size(); ++i) {
+            Line line(file, static_cast<int>(i + 1), lines[i]);
+            if (line.atEnd()) continue;
+            Token kw = line.next("keyword");
+            if (kw.kind != Tok::Ident) line.err("a line must begin with a keyword");
+            const int level = static_cast<int>(open.size());
+            if (kw.text == "END") {
+                line.expectEnd();
+                if (open.empty()) {
+                    if (m.items.empty()) head.err("menu " + std::to_string(m.id) + " has no items");
+                    res_->menus.push_back(m);
+                    return i + 1;
+                }
+                if (m.items.back().level < level) line.err("a SUBMENU without items");
+                open.pop_back();
+            } else if (kw.text == "MENUITEM" && line.peek().kind == Tok::Ident && line.peek().text == "SEPARATOR") {
+                line.next("SEPARATOR");
+                line.expectEnd();
+                m.items.push_back(MenuItem{level, 0, {}, MIS_SEPARATOR, 0});
+            } else if (kw.text == "MENUITEM" || kw.text == "SUBMENU") {
+                MenuItem item{level, 0, text(line, "the item's text"), kw.text == "MENUITEM" ? MIS_TEXT : MIS_SUBMENU,
+                              0};
+                if (item.text.empty()) line.err("a menu item needs a text");
+                item.id = valueIn(line, "an item id", "item id", Range{1, 0xffff});
+                if (!line.atEnd()) item.attribute = valueIn(line, "attributes", "attributes", uLongRange);
+                line.expectEnd();
+                if (item.attribute & ~static_cast<long long>(MIA_CHECKED | MIA_DISABLED))
+                    line.err("menu item attributes are MIA_CHECKED and MIA_DISABLED");
+                if (!ids.insert(item.id).second)
+                    line.err("duplicate item id " + std::to_string(item.id) + " in menu " + std::to_string(m.id));
+                m.items.push_back(item);
+                if (kw.text == "SUBMENU") open.push_back(m.items.size() - 1);
+            } else {
+                line.err("unknown keyword \"" + kw.text + "\" in a MENU");
+            }
+        }
+        head.err("MENU without END");
+    }
+
     std::size_t dialog(const std::string& file, const std::vector<std::string>& lines, std::size_t i, Line& head) {
         Dialog d;
         d.id = valueIn(head, "a dialog id", "dialog id", dialogIdRange);
@@ -838,11 +906,25 @@ void emit(std::ostream& o, const Resources& r) {
         }
         o << "};\n";
     }
+    for (const Menu& m : r.menus) {
+        o << "const Os2ResMenuItem menu" << m.id << "_items[] = {\n";
+        for (const MenuItem& item : m.items)
+            o << "    {" << item.level << ", " << item.id << "ul, "
+              << (item.style == MIS_SEPARATOR ? std::string("nullptr") : quote(item.text)) << ", "
+              << hexNumber(item.style) << ", " << hexNumber(item.attribute) << "},\n";
+        o << "};\n";
+    }
+    if (!r.menus.empty()) {
+        o << "const Os2ResMenu menus[] = {\n";
+        for (const Menu& m : r.menus)
+            o << "    {" << m.id << "ul, menu" << m.id << "_items, " << m.items.size() << "},\n";
+        o << "};\n";
+    }
     auto arr = [](bool any, const char* name) { return any ? std::string(name) : std::string("nullptr"); };
     o << "const Os2ResourceSet resources = {" << arr(!r.dialogs.empty(), "dialogs") << ", " << r.dialogs.size() << ", "
       << arr(!r.strings.empty(), "strings") << ", " << r.strings.size() << ", " << arr(!r.pointers.empty(), "pointers")
-      << ", " << r.pointers.size() << ", " << arr(!r.bitmaps.empty(), "bitmaps") << ", " << r.bitmaps.size()
-      << "};\n\n";
+      << ", " << r.pointers.size() << ", " << arr(!r.bitmaps.empty(), "bitmaps") << ", " << r.bitmaps.size() << ", "
+      << arr(!r.menus.empty(), "menus") << ", " << r.menus.size() << "};\n\n";
     o << "struct Registration {\n    Registration() { os2RegisterResources(&resources); }\n} registration;\n\n";
     o << "}  // namespace\n";
 }

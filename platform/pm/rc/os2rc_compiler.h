@@ -23,6 +23,14 @@
 //       ...                        first, X for a set pixel, . for a clear one
 //   END
 //
+//   MENU 1                         a menu (the action bar of frame 1 when
+//       SUBMENU "~List" 100        the frame has FCF_MENU): items with a
+//           MENUITEM "~Open..." 101    text, an id (1 to 65535, unique in
+//           MENUITEM SEPARATOR         the menu) and optional attributes
+//           MENUITEM "~Remind me" 115 MIA_CHECKED   (MIA_CHECKED,
+//       END                        MIA_DISABLED); SUBMENU opens a submenu
+//   END                            of the items up to its END
+//
 //   DIALOG 2 "Orvendel Notify Setup" 0 0 208 128 WS_VISIBLE | FS_DLGBORDER
 //       FCF FCF_TITLEBAR | FCF_SYSMENU           frame-creation flags
 //       PRESPARAM PP_BACKGROUNDCOLOR 204 204 204 the frame's presentation

@@ -71,6 +71,22 @@ struct Os2ResBitmap {
     int meaningCount;
 };
 
+// One item of a menu, in the order the menu shows them: a submenu item
+// (MIS_SUBMENU) is followed by its own items, one level deeper.
+struct Os2ResMenuItem {
+    int level;        // 0 for the action bar's own items
+    ULONG id;
+    const char* text;  // with ~ before the mnemonic; null for a separator
+    ULONG style;       // MIS_TEXT, MIS_SUBMENU or MIS_SEPARATOR
+    ULONG attribute;   // MIA_CHECKED, MIA_DISABLED
+};
+
+struct Os2ResMenu {
+    ULONG id;
+    const Os2ResMenuItem* items;
+    int itemCount;
+};
+
 struct Os2ResourceSet {
     const Os2ResDialog* dialogs;
     int dialogCount;
@@ -80,6 +96,8 @@ struct Os2ResourceSet {
     int pointerCount;
     const Os2ResBitmap* bitmaps;
     int bitmapCount;
+    const Os2ResMenu* menus;
+    int menuCount;
 };
 
 // Adds a set to the resources that the program's own module (NULLHANDLE)

@@ -48,7 +48,9 @@ TEST_F(RcTest, GoodScriptCompiles) {
         "  CONTROL WC_BUTTON ID_OK \"~Okay\" 1 1 8 8 WS_VISIBLE | BS_DEFAULT\n"
         "    PRESPARAM PP_FONTNAMESIZE \"10.Helv\"\n"
         "  CONTROL WC_STATIC -1 \"a\" 1 1 8 8 SS_TEXT\n  CONTROL WC_STATIC -1 \"b\" 1 1 8 8 SS_TEXT\n"
-        "END\n");
+        "END\n"
+        "MENU DLG_X\n  SUBMENU \"~File\" 10\n    MENUITEM \"~Open\" 11\n    MENUITEM SEPARATOR\n"
+        "    SUBMENU \"~More\" 12 MIA_DISABLED\n      MENUITEM \"~Deep\" 13 MIA_CHECKED\n    END\n  END\nEND\n");
     EXPECT_EQ(r.status, 0) << r.output;
     std::ifstream in(dir + "/out.cpp");
     std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -57,6 +59,14 @@ TEST_F(RcTest, GoodScriptCompiles) {
     // The bitmap's meanings: in any colour, and in dark red (10).
     EXPECT_NE(code.find("{1, 0, \"on\"},\n    {0, 10, \"off\"},"), std::string::npos) << code;
     EXPECT_NE(code.find("meanings3, 2}"), std::string::npos) << code;
+    // The menu's items in order, each with its level, id, text, style and
+    // attributes.
+    EXPECT_NE(code.find("{0, 10ul, \"~File\", 0x10ul, 0x0ul},\n    {1, 11ul, \"~Open\", 0x1ul, 0x0ul},\n"
+                        "    {1, 0ul, nullptr, 0x4ul, 0x0ul},\n    {1, 12ul, \"~More\", 0x10ul, 0x4000ul},\n"
+                        "    {2, 13ul, \"~Deep\", 0x1ul, 0x2000ul},"),
+              std::string::npos)
+        << code;
+    EXPECT_NE(code.find("{5ul, menu5_items, 5}"), std::string::npos) << code;
 }
 
 // Every field takes the whole range of its type, and a file of exactly the
@@ -146,6 +156,15 @@ TEST_F(RcTest, MistakesFailWithFileAndLine) {
         {"DIALOG 1 \"T\" 0 0 10 10\n  CONTROL WC_BUTTON 5 \"a\" 1 3000000000 1 1\nEND\n", 2,
          "y 3000000000 is out of range"},
         {"POINTER 4294967296 \"i.xpm\"\n", 1, "pointer id 4294967296 is out of range"},
+        {"MENU 1\n  MENUITEM \"a\" 2\n", 1, "MENU without END"},
+        {"MENU 1\nEND\n", 1, "menu 1 has no items"},
+        {"MENU 1\n  SUBMENU \"a\" 2\n  END\nEND\n", 3, "a SUBMENU without items"},
+        {"MENU 1\n  MENUITEM \"a\" 2\n  MENUITEM \"b\" 2\nEND\n", 3, "duplicate item id 2 in menu 1"},
+        {"MENU 1\n  MENUITEM \"a\" 0\nEND\n", 2, "item id 0 is out of range (1 to 65535)"},
+        {"MENU 1\n  MENUITEM \"a\" 2 WS_VISIBLE\nEND\n", 2, "attributes are MIA_CHECKED and MIA_DISABLED"},
+        {"MENU 1\n  MENUITEM \"\" 2\nEND\n", 2, "a menu item needs a text"},
+        {"MENU 1\n  CONTROL WC_BUTTON 5 \"a\" 1 1 1 1\nEND\n", 2, "unknown keyword \"CONTROL\" in a MENU"},
+        {"MENU 1\n  MENUITEM \"a\" 2\nEND\nMENU 1\n  MENUITEM \"a\" 2\nEND\n", 4, "duplicate menu id 1"},
         {"BITMAP -1 1 1\n  \"X\"\nEND\n", 1, "bitmap id -1 is out of range"},
         // Files: only regular files, and none larger than 1 MiB.
         {"POINTER 1 \"/dev/zero\"\n", 1, "the image file \"/dev/zero\" is not a regular file"},

@@ -4,6 +4,17 @@
 #define DLG_MAIN 100
 #define DLG_SHOWCASE 200
 #define DLG_PLAIN 300
+#define DLG_MENU 400  // the main window again, with an action bar
+
+// Its menu
+#define IDM_FILE 401
+#define IDM_OPEN 402
+#define IDM_EXIT 403
+#define IDM_VIEW 410
+#define IDM_LARGE 411
+#define IDM_MORE 412
+#define IDM_DEEP 413
+#define IDM_LOCKED 414
 
 #define ID_LIST 1000
 #define ID_CHECK 1001

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "Database.h"
-#include "contacts.h"
+#include "Contacts.h"
 #include "os2host.h"
 #include "ovdb.h"
 #include "ovtest_database.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "contacts.h"
+#include "Contacts.h"
 #include "os2dostest.h"
 #include "os2prf.h"
 #include "ovdb_fixture.h"

@@ -61,7 +61,7 @@ TEST_F(OvdbAutostart, TheDatabaseIsOneArgumentWhateverItsNameHolds) {
         ASSERT_TRUE(ovdb::writeAutostart(database, notifier, false, &entry, &error)) << error;
         EXPECT_EQ(entry, config + "/autostart/OVNotify.desktop");
         ovtest::expectValidDesktopEntry(entry);
-        EXPECT_EQ(launch(), "[" + database + "]\n") << name;
+        EXPECT_EQ(launch(), "[--login]\n[" + database + "]\n") << name;
         std::filesystem::remove(database);
     }
 }
@@ -79,8 +79,8 @@ TEST_F(OvdbAutostart, TheEntryAndItsRemoval) {
               "Version=1.0\n"
               "Name=OVNotify\n"
               "Comment=Shows the upcoming birthdays of an address-book database and reminds you of them\n"
-              "Exec=" +
-                  root + "/bin/OVNotify " + path("db.ov") +
+              "TryExec=" +
+                  root + "/bin/OVNotify\nExec=" + root + "/bin/OVNotify --login " + path("db.ov") +
                   "\n"
                   "Icon=" +
                   root +
@@ -115,7 +115,7 @@ TEST_F(OvdbAutostart, RefusedWithTheReason) {
         {path("none.ov"), notifier, path("none.ov") + ": cannot open: No such file or directory"},
         {path("text.ov"), notifier, path("text.ov") + ": not a database"},
         {path("db.ov"), root + "/nowhere/OVNotify",
-         "there is no notifier program beside ovdb (" + root + "/nowhere/OVNotify)"},
+         "there is no notifier program (" + root + "/nowhere/OVNotify)"},
         {path("back\\slash.ov"), notifier,
          path("back\\\\slash.ov") + ": the notifier's file names cannot reach this file"},
         {path("bad\xFF.ov"), notifier, "\\xFF.ov: the name is not UTF-8 text, which a desktop entry cannot hold"},
@@ -138,14 +138,10 @@ TEST_F(OvdbAutostart, AnEntryOfSomeoneElseIsLeftAlone) {
     std::string written, error;
     bool removed = true;
     EXPECT_FALSE(ovdb::writeAutostart(path("db.ov"), notifier, false, &written, &error));
-    EXPECT_EQ(error, entry +
-                         ": an autostart entry that ovdb did not write is there; it is left as it is "
-                         "(--force replaces it)");
+    EXPECT_EQ(error, entry + ": an autostart entry that Orvendel did not write is there; it is left as it is");
     EXPECT_FALSE(ovdb::removeAutostart(false, &removed, &error));
     EXPECT_FALSE(removed);
-    EXPECT_EQ(error, entry +
-                         ": an autostart entry that ovdb did not write is there; it is left as it is "
-                         "(--off --force removes it)");
+    EXPECT_EQ(error, entry + ": an autostart entry that Orvendel did not write is there; it is left as it is");
     EXPECT_EQ(readFile(entry), own);
 
     // A link is never ovdb's either, whatever it points to.

@@ -228,13 +228,13 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
     std::string out;
     ASSERT_TRUE(ovdb::listDatabase(file, false, &out, &error)) << error;
     EXPECT_EQ(out,
-              "today        1965-02-28   Helga Brandt\n"
-              "tomorrow     1953-03-01   Lena Van Dijk\n"
-              "tomorrow     1990-03-01   Lena van Dijk\n"
-              "tomorrow     ?\?\?\?-03-01   lena van dijk\n"
-              "tomorrow     1988-02-29   Tobias Lindqvist\n"
-              "in 15 days   -0044-03-15  Caesar\n"
-              "in 364 days  1999-02-27   Ines Carvalho\n");
+              "today        1965-02-28      Helga Brandt\n"
+              "tomorrow     1953-03-01   *  Lena Van Dijk\n"
+              "tomorrow     1990-03-01      Lena van Dijk\n"
+              "tomorrow     ?\?\?\?-03-01      lena van dijk\n"
+              "tomorrow     1988-02-29   *  Tobias Lindqvist\n"
+              "in 15 days   -0044-03-15     Caesar\n"
+              "in 364 days  1999-02-27   *  Ines Carvalho\n");
 
     ASSERT_TRUE(ovdb::listDatabase(file, true, &out, &error)) << error;
     EXPECT_EQ(out,
@@ -264,18 +264,6 @@ TEST_F(OvdbFiles, ListAsOfASetDate) {
               "1\t1988\t2\t29\t1\tTobias Lindqvist\n");
 }
 
-// The OS/2 name of a host file, through the drive whose folder holds it: C:
-// is the home folder, Z: the root folder.
-TEST_F(OvdbFiles, Os2NamesOfFiles) {
-    std::string name, error;
-    ASSERT_TRUE(ovdb::os2NameOf(home + "/My Folder/db.ov", &name, &error));
-    EXPECT_EQ(name, "C:\\My Folder\\db.ov");
-    ASSERT_TRUE(ovdb::os2NameOf(path("db.ov"), &name, &error));
-    std::string expected = "Z:" + path("db.ov");
-    std::replace(expected.begin(), expected.end(), '/', '\\');
-    EXPECT_EQ(name, expected);
-}
-
 // Names written by another program reach the terminal escaped: each person
 // keeps one line, in both forms, and no control character passes.
 TEST_F(OvdbFiles, ListShowsEveryNameOnOneLine) {
@@ -299,12 +287,12 @@ TEST_F(OvdbFiles, ListShowsEveryNameOnOneLine) {
               "5\t2023\t3\t1\t0\tAnn \\u202Etxt.exe\\u2066\n");
     ASSERT_TRUE(ovdb::listDatabase(path("db.ov"), false, &out, &error)) << error;
     EXPECT_EQ(out,
-              "today      2023-02-24  two\\nlines\n"
-              "tomorrow   2023-02-25  tab\\there\n"
-              "in 2 days  2023-02-26  \\x1B[2J\\x1B]0;owned\\x07\n"
-              "in 3 days  2023-02-27  back\\\\slash\n"
-              "in 4 days  2023-02-28  M\\x81ller\\r\n"
-              "in 5 days  2023-03-01  Ann \\u202Etxt.exe\\u2066\n");
+              "today      2023-02-24     two\\nlines\n"
+              "tomorrow   2023-02-25     tab\\there\n"
+              "in 2 days  2023-02-26     \\x1B[2J\\x1B]0;owned\\x07\n"
+              "in 3 days  2023-02-27     back\\\\slash\n"
+              "in 4 days  2023-02-28     M\\x81ller\\r\n"
+              "in 5 days  2023-03-01     Ann \\u202Etxt.exe\\u2066\n");
 }
 
 TEST_F(OvdbFiles, ListNamesTheProblemOfABadFile) {

@@ -1,4 +1,4 @@
-// Editing one person: finding them by name as the notifier compares names,
+// Editing one person: finding them by name whatever its case,
 // removing them, and changing their name, birthday or mark, with every
 // other byte of the file kept and every refusal leaving it as it was.
 
@@ -27,7 +27,7 @@ ovdb::Database databaseOf(const std::vector<Bytes>& records) {
     return db;
 }
 
-TEST(FindPerson, NamesAsTheNotifierComparesThem) {
+TEST(FindPerson, NamesWhateverTheirCaseAndTheCloseOnesWhereNoneMatches) {
     const ovdb::Database db = databaseOf({
         databaseRecord("Ann Lee", day1990),
         databaseRecord("Ärger", day1990),
@@ -35,14 +35,26 @@ TEST(FindPerson, NamesAsTheNotifierComparesThem) {
         databaseRecord("lena van dijk", noYear0304),
         databaseRecord("No Birthday", 0),
         databaseRecord(std::string(67, 'x'), day1990),
+        databaseRecord("Françoise Dupont", day1991),
+        databaseRecord("Ahmed Benali", day1991),
     });
     const struct {
         const char* name;
-        long index;  // -1: no one
+        long index;         // -1: no one
+        const char* close;  // the close names the error lists, after "no one named ..."
     } cases[] = {
-        {"Ann Lee", 0},     {"ANN LEE", 0}, {"ann lee", 0}, {"Ann  Lee", -1},
-        {"Ann", -1},        {"Ärger", 1},   {"äRGER", -1},  // only A-Z have a case
-        {"No birthday", 4},
+        {"Ann Lee", 0, ""},
+        {"ANN LEE", 0, ""},
+        {"ann lee", 0, ""},
+        {" Ann  Lee", 0, ""},
+        {"Ärger", 1, ""},
+        {"äRGER", 1, ""},
+        {"FRANÇOISE DUPONT", 6, ""},
+        {"No birthday", 4, ""},
+        {"Francoise Dupont", -1, "; the one close name is:\n  1991-01-01  Françoise Dupont"},
+        {"Ahmed", -1, "; the one close name is:\n  1991-01-01  Ahmed Benali"},
+        {"lena", -1, "; close names are:\n  1990-01-01  Lena Van Dijk\n  ?\?\?\?-03-04  lena van dijk"},
+        {"Bob", -1, ""},
     };
     for (const auto& c : cases) {
         ovdb::PersonQuery query;
@@ -54,7 +66,7 @@ TEST(FindPerson, NamesAsTheNotifierComparesThem) {
             EXPECT_EQ(index, static_cast<size_t>(c.index)) << c.name;
         } else {
             EXPECT_EQ(error, "no one named '" + std::string(c.name) +
-                                 "' is in the file (names are compared ignoring the case of A-Z)");
+                                 "' is in the file (names are compared whatever their case)" + c.close);
         }
     }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BirthdayList.h"
-#include "contacts.h"
+#include "Contacts.h"
 #include "ovtest.h"
 #include "ovtest_database.h"
 

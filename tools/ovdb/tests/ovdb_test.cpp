@@ -92,10 +92,8 @@ TEST_F(OvdbCli, BadUsage) {
     const std::vector<std::string> cases[] = {
         {},
         {"frobnicate"},
-        {"list"},
         {"list", "a.ov", "b.ov"},
         {"list", "--csv", "a.ov"},
-        {"create"},
         {"add", "a.ov", "Ann"},
         {"add", "a.ov", "Ann", "1990-01-01", "--notfy"},
         {"add", "a.ov", "Ann", "1990-01-01", "--no-year", "01-01"},
@@ -108,7 +106,6 @@ TEST_F(OvdbCli, BadUsage) {
         {"set", "a.ov", "--name", "Bo"},
         {"import", "a.ov"},
         {"export", "a.ov"},
-        {"autostart"},
         {"autostart", "--off", "a.ov"},
     };
     for (const auto& args : cases) {
@@ -280,9 +277,9 @@ TEST_F(OvdbCli, ListUnderAFakedClockAndNeverWrites) {
     r = run({"list", file}, at);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "today     ?\?\?\?-02-28   Margit Okafor\n"
-              "tomorrow  -0001-03-01  -Minus\n"
-              "tomorrow  1988-02-29   Tobias Lindqvist\n");
+              "today     ?\?\?\?-02-28      Margit Okafor\n"
+              "tomorrow  -0001-03-01  *  -Minus\n"
+              "tomorrow  1988-02-29   *  Tobias Lindqvist\n");
 
     at.fakeTime = "2024-02-29 08:00:00";
     r = run({"list", "--tsv", file}, at);
@@ -536,7 +533,7 @@ TEST_F(OvdbCli, FromContactsToCalendarAndLogin) {
     const std::string entry = config + "/autostart/OVNotify.desktop";
     EXPECT_EQ(r.out, "The notifier starts on " + file + " when you log in (" + entry + ").\n");
     ovtest::expectValidDesktopEntry(entry);
-    EXPECT_NE(readFile(entry).find("\nExec=" OVNOTIFY_PROGRAM " " + file + "\n"), std::string::npos) << readFile(entry);
+    EXPECT_NE(readFile(entry).find("\nExec=" OVNOTIFY_PROGRAM " --login " + file + "\n"), std::string::npos) << readFile(entry);
     r = run({"autostart", "--off"});
     EXPECT_EQ(r.out, "The notifier no longer starts at login (removed " + entry + ").\n");
     EXPECT_FALSE(std::filesystem::exists(entry));

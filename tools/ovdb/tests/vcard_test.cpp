@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "contacts.h"
+#include "Contacts.h"
 #include "os2cp437.h"
 #include "ovdb_fixture.h"
 

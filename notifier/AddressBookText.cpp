@@ -1,4 +1,5 @@
-// ovdb's dates, names and list: what the user types and what ovdb shows.
+// The address book's dates and names: what the user types, checked, and
+// how it is shown in messages.
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 #include "Database.h"
 #include "os2cp437.h"
-#include "ovdb.h"
+#include "AddressBook.h"
 
 namespace ovdb {
 namespace {
@@ -111,12 +112,6 @@ std::string formatBirthDate(LONG month, LONG day, LONG year) {
     return std::string(text, static_cast<size_t>(p - text));
 }
 
-std::string formatDaysUntil(LONG daysUntil) {
-    if (daysUntil == 0) return "today";
-    if (daysUntil == 1) return "tomorrow";
-    return "in " + std::to_string(daysUntil) + " days";
-}
-
 std::string formatBirthDate(DayNumber dayNumber) {
     LONG month, day, year;
     dayNumberToDate(dayNumber, &month, &day, &year);
@@ -192,37 +187,6 @@ bool sameName(const std::string& a, const std::string& b) {
 
 std::string escapeText(std::string_view text) {
     return os2cp437::escapeText(text);
-}
-
-std::string formatList(const BirthdayEntry* list, LONG count, bool tsv) {
-    std::string out;
-    out.reserve(static_cast<size_t>(count) * 64);
-    if (tsv) {
-        for (LONG i = 0; i < count; ++i) {
-            const BirthdayEntry& e = list[i];
-            out += std::to_string(e.daysUntil) + '\t' + std::to_string(e.year) + '\t' + std::to_string(e.month) + '\t' +
-                   std::to_string(e.day) + '\t' + (e.notify != 0 ? "1" : "0") + '\t' +
-                   escapeText(std::string_view(e.name, strnlen(e.name, sizeof(e.name)))) + '\n';
-        }
-        return out;
-    }
-    std::vector<std::string> when(static_cast<size_t>(count)), date(static_cast<size_t>(count));
-    size_t whenWidth = 0, dateWidth = 0;
-    for (LONG i = 0; i < count; ++i) {
-        when[i] = formatDaysUntil(list[i].daysUntil);
-        date[i] = formatBirthDate(list[i].month, list[i].day, list[i].year);
-        whenWidth = std::max(whenWidth, when[i].size());
-        dateWidth = std::max(dateWidth, date[i].size());
-    }
-    for (LONG i = 0; i < count; ++i) {
-        out += when[i];
-        out.append(whenWidth - when[i].size() + 2, ' ');
-        out += date[i];
-        out.append(dateWidth - date[i].size() + 2, ' ');
-        out += escapeText(std::string_view(list[i].name, strnlen(list[i].name, sizeof(list[i].name))));
-        out += '\n';
-    }
-    return out;
 }
 
 }  // namespace ovdb

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Database.h"
-#include "contacts.h"
-#include "ovdb.h"
+#include "Contacts.h"
+#include "AddressBook.h"
 
 namespace ovdb {
 namespace {
@@ -27,7 +27,7 @@ std::string personKey(const std::string& name, DayNumber birthday) {
 }  // namespace
 
 bool importContacts(const std::string& path, const std::vector<std::string>& sources, ImportReport* report,
-                    ChangeResult* result, std::string* error, size_t maxLines) {
+                    ChangeResult* result, std::string* error, size_t maxLines, bool notify) {
     return changeDatabase(
         path,
         [&](Database& database, std::string* problem) {
@@ -83,9 +83,9 @@ bool importContacts(const std::string& path, const std::vector<std::string>& sou
                             return false;
                         }
                         ++report->added;
-                        database.records.push_back(makeRecord(name, contact.birthday.dayNumber, false));
+                        database.records.push_back(makeRecord(name, contact.birthday.dayNumber, notify));
                         std::string line = where + "added " + escapeText(name) + ", born " +
-                                           formatBirthDate(contact.birthday.dayNumber);
+                                           formatBirthDate(contact.birthday.dayNumber) + (notify ? ", marked" : "");
                         if (name != contact.name)
                             line += " (the name shortened: it has " + std::to_string(contact.name.size()) +
                                     " bytes, a record holds " + std::to_string(DB_NAME_SIZE - 1) + ")";

@@ -9,26 +9,23 @@
 // calls nothing of the host but the host unit. Readers take no lock: they
 // see the old file or the new one.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AddressBook.h"
 #include "Database.h"
-#include "os2dos.h"
 #include "os2host.h"
-#include "ovdb.h"
 
 namespace ovdb {
 namespace {
 
-// Reads and copies go through a buffer of this size.
+// Reads go through a stream buffer of this size.
 const size_t bufferSize = 64 * 1024;
 
 std::string errnoText(int err) {
@@ -46,75 +43,33 @@ void putLittleEndian32(char* bytes, ULONG value) {
         bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// Closes a file descriptor when it goes.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
-// Opens a database file for reading. Only a regular file is a database: a
-// FIFO would block or be read once, a device may never end. The open does
-// not wait for a FIFO's writer.
-int openDatabaseFile(const std::string& path, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = "cannot open: " + errnoText(errno);
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        *error = st.st_mode == 0 ? "cannot read: " + errnoText(err) : os2host::notRegularText(st.st_mode);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-// Reads a file from its start through a buffer that it reuses; what it
-// reads at a time (a header, a record) is far smaller than the buffer.
+// A database file opened for reading, through a buffer of its own. Only a
+// regular file is a database: a FIFO would block or be read once, a device
+// may never end; the open never waits (os2host::openFile).
 class FileReader {
   public:
-    explicit FileReader(int fd) : fd_(fd), buffer_(new char[bufferSize]) {}
+    FileReader(const std::string& path, std::string* error) : buffer_(new char[bufferSize]) {
+        file_ = os2host::openFile(path, "rb", error);
+        if (file_ == nullptr) return;
+        std::setvbuf(file_, buffer_.get(), _IOFBF, bufferSize);
+    }
+    ~FileReader() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    bool opened() const { return file_ != nullptr; }
     // Reads n bytes into out; fewer only at the end of the file. -1 on a
     // read error (errno tells).
-    ssize_t read(char* out, size_t n) {
-        size_t done = 0;
-        while (done < n) {
-            if (pos_ == end_) {
-                const ssize_t got = ::read(fd_, buffer_.get(), bufferSize);
-                if (got < 0 && errno == EINTR) continue;
-                if (got < 0) return -1;
-                if (got == 0) break;
-                pos_ = 0;
-                end_ = static_cast<size_t>(got);
-            }
-            const size_t take = std::min(n - done, end_ - pos_);
-            std::memcpy(out + done, buffer_.get() + pos_, take);
-            pos_ += take;
-            done += take;
-        }
-        return static_cast<ssize_t>(done);
+    long read(char* out, size_t n) {
+        const size_t got = std::fread(out, 1, n, file_);
+        if (got < n && std::ferror(file_)) return -1;
+        return static_cast<long>(got);
     }
 
   private:
-    int fd_;
     std::unique_ptr<char[]> buffer_;
-    size_t pos_ = 0, end_ = 0;
+    std::FILE* file_ = nullptr;
 };
 
 // Reads and checks the header as the notifier's reader does: the magic,
@@ -124,7 +79,7 @@ class FileReader {
 template <typename Reader>
 bool readHeader(Reader& reader, std::string* header, LONG* count, std::string* error) {
     char bytes[DB_HEADER_SIZE];
-    const ssize_t got = reader.read(bytes, DB_HEADER_SIZE);
+    const long got = reader.read(bytes, DB_HEADER_SIZE);
     if (got < 0) {
         *error = "cannot read: " + errnoText(errno);
         return false;
@@ -153,7 +108,7 @@ bool readHeader(Reader& reader, std::string* header, LONG* count, std::string* e
 // Reads record number (0-based) of count into record.
 template <typename Reader>
 bool readRecord(Reader& reader, LONG number, LONG count, char* record, std::string* error) {
-    const ssize_t got = reader.read(record, DB_RECORD_SIZE);
+    const long got = reader.read(record, DB_RECORD_SIZE);
     if (got < 0) {
         *error = "cannot read: " + errnoText(errno);
         return false;
@@ -215,9 +170,8 @@ void setRecordNotify(Record& record, bool notify) {
 }
 
 bool readBirthdayList(const std::string& path, std::vector<BirthdayEntry>* list, std::string* error) {
-    FileDescriptor file(openDatabaseFile(path, error));
-    if (file.get() < 0) return false;
-    FileReader reader(file.get());
+    FileReader reader(path, error);
+    if (!reader.opened()) return false;
     std::string header;
     LONG count = 0;
     if (!readHeader(reader, &header, &count, error)) return false;
@@ -232,13 +186,6 @@ bool readBirthdayList(const std::string& path, std::vector<BirthdayEntry>* list,
     entries.resize(static_cast<size_t>(kept));
     if (kept > 0) recomputeBirthdayList(entries.data(), kept);
     *list = std::move(entries);
-    return true;
-}
-
-bool listDatabase(const std::string& path, bool tsv, std::string* out, std::string* error) {
-    std::vector<BirthdayEntry> list;
-    if (!readBirthdayList(path, &list, error)) return false;
-    *out = formatList(list.data(), static_cast<LONG>(list.size()), tsv);
     return true;
 }
 
@@ -298,10 +245,27 @@ bool createDatabase(const std::string& path, std::string* error) {
     return os2host::replaceFile(path, bytes, options, error);
 }
 
-bool os2NameOf(const std::string& hostPath, std::string* name, std::string* error) {
-    *name = os2NameOfHostPath(hostPath);
-    if (name->empty()) *error = "no drive maps to a folder that holds the file";
-    return !name->empty();
+std::string ownBirthdayList() {
+    const std::string data = os2host::dataHome();
+    return data.empty() ? std::string() : data + "/orvendel/birthdays.ov";
+}
+
+bool makeOwnBirthdayList(std::string* path, std::string* error) {
+    *path = ownBirthdayList();
+    if (path->empty()) {
+        *error = "there is no home folder (HOME) to keep your birthday list in";
+        return false;
+    }
+    const std::string folder = path->substr(0, path->rfind('/'));
+    std::string problem;
+    if (!os2host::makeFolders(folder, 0755, &problem)) {
+        *error = escapeText(folder) + ": " + problem;
+        return false;
+    }
+    // Made when there is none: another start may make it at the same time.
+    if (createDatabase(*path, &problem) || problem == "the file already exists") return true;
+    *error = escapeText(*path) + ": " + problem;
+    return false;
 }
 
 }  // namespace ovdb

@@ -13,21 +13,22 @@
 // it holds NUL bytes.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ovdb.h"
+#include "AddressBook.h"
 
 namespace ovdb {
 
-// Bytes from a file descriptor or from memory, one at a time through a
-// buffer. Text in UTF-16 (after its byte order mark) comes out as UTF-8.
+// Bytes from a stream or from memory, one at a time through a buffer. Text
+// in UTF-16 (after its byte order mark) comes out as UTF-8.
 class ByteSource {
   public:
-    // Reads fd (not closed here).
-    explicit ByteSource(int fd);
+    // Reads the stream (not closed here).
+    explicit ByteSource(std::FILE* stream);
     // Reads the bytes given (which must outlive the source).
     ByteSource(const char* data, size_t size);
 
@@ -78,7 +79,7 @@ class ByteSource {
     size_t readInput(char* into, size_t size);
     void startUtf16(Encoding encoding, size_t markSize);
 
-    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
     const char* memory_ = nullptr;  // the memory's bytes not yet in the buffer
     size_t memoryLeft_ = 0;
     std::unique_ptr<char[]> buffer_;

@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "contacts.h"
+#include "Contacts.h"
 #include "os2cp437.h"
 #include "os2dos.h"
 #include "os2prf.h"

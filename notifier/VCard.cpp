@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-#include "contacts.h"
+#include "Contacts.h"
 
 namespace ovdb {
 namespace {

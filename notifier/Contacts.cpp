@@ -1,11 +1,7 @@
 // Contacts files: the byte source the readers stream, character sets, and
 // telling a vCard file from a CSV file.
 
-#include "contacts.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Contacts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,7 +32,7 @@ std::string upper(const std::string& text) {
 
 }  // namespace
 
-ByteSource::ByteSource(int fd) : fd_(fd), buffer_(new char[bufferSize]) {
+ByteSource::ByteSource(std::FILE* stream) : stream_(stream), buffer_(new char[bufferSize]) {
     data_ = buffer_.get();
 }
 
@@ -46,7 +42,7 @@ ByteSource::ByteSource(const char* data, size_t size) : data_(data), end_(size) 
 
 size_t ByteSource::readInput(char* into, size_t size) {
     if (inputEnded_) return 0;
-    if (fd_ < 0) {
+    if (stream_ == nullptr) {
         const size_t n = std::min(size, memoryLeft_);
         std::memcpy(into, memory_, n);
         memory_ += n;
@@ -54,13 +50,14 @@ size_t ByteSource::readInput(char* into, size_t size) {
         if (memoryLeft_ == 0) inputEnded_ = true;
         return n;
     }
-    for (;;) {
-        const ssize_t n = ::read(fd_, into, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) errno_ = errno;
-        if (n <= 0) inputEnded_ = true;
-        return n > 0 ? static_cast<size_t>(n) : 0;
+    errno = 0;
+    const size_t n = std::fread(into, 1, size, stream_);
+    if (n < size) {
+        // The end, or a read error.
+        if (std::ferror(stream_)) errno_ = errno != 0 ? errno : EIO;
+        inputEnded_ = true;
     }
+    return n;
 }
 
 bool ByteSource::fill() {
@@ -206,21 +203,14 @@ std::string countOf(long count, const std::string& noun) {
 }
 
 bool readContactsFile(const std::string& path, const ContactSink& sink, std::string* error, ReadNotes* notes) {
-    int fd = 0;
-    if (path != "-") {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            *error = "cannot open: " + std::string(std::strerror(errno));
-            return false;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            *error = "cannot read: " + std::string(std::strerror(EISDIR));
-            return false;
-        }
+    // A FIFO is read as it comes (a shell's <(...) is one): it is opened
+    // with the standard library, which waits for its writer.
+    std::FILE* stream = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        *error = "cannot open: " + std::string(std::strerror(errno));
+        return false;
     }
-    ByteSource in(fd);
+    ByteSource in(stream);
     // A byte order mark may come first; a vCard file has a line BEGIN:VCARD
     // near its start, perhaps after empty lines or a line of text. A CSV
     // file's first line is its header.
@@ -241,7 +231,7 @@ bool readContactsFile(const std::string& path, const ContactSink& sink, std::str
     } else {
         ok = vcard ? readVCards(in, sink, error, notes) : readCsv(in, sink, error, notes);
     }
-    if (fd > 0) ::close(fd);
+    if (stream != stdin) std::fclose(stream);
     return ok;
 }
 
