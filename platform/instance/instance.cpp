@@ -37,6 +37,7 @@
 #include <thread>
 
 #include "os2dos.h"
+#include "os2host.h"
 #include "os2instance.h"
 #include "os2win.h"
 
@@ -76,11 +77,12 @@ std::unique_ptr<Claim>& current() {
     return claim;
 }
 
-// The folder of the claims: the user's runtime folder, or a folder of the
-// user's own in /tmp. Empty when there is none that is safe to use.
+// The folder of the claims: the user's runtime folder, or, where the
+// session has none (the host unit then gives the shared /tmp), a folder of
+// the user's own in /tmp. Empty when there is none that is safe to use.
 std::string claimFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') return runtime;
+    const std::string runtime = os2host::runtimeFolder();
+    if (runtime != "/tmp") return runtime;
     const std::string folder = "/tmp/orvendel-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
     struct stat st {};
