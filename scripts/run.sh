@@ -20,6 +20,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-echo "Starting OVNotify on build/sample/sample.ov (it starts minimized unless its"
-echo "setup says otherwise; close its window to end it)."
+echo "Starting OVNotify on build/sample/sample.ov (close its window to end it)."
 exec build/bin/OVNotify build/sample/sample.ov
