@@ -4,8 +4,8 @@
 //
 // The input is read three ways:
 // - as arguments separated by NUL bytes: when they are UTF-8 text, the
-//   Exec line written for them reads back, by the rules of the Desktop
-//   Entry Specification (string escapes, then quoting), to the very same
+//   Exec line written for them reads back, by the desktop entry
+//   format's rules (string escapes, then quoting), to the very same
 //   arguments; the program entry written with them is one "Key=Value" a
 //   line, with that Exec line and its title on one line;
 // - as an object record: a record that parses is written again as text that

@@ -65,6 +65,9 @@ std::string desktopFolder();
 // A host path with repeated slashes collapsed and trailing ones dropped
 // ("/" stays "/").
 std::string cleanPath(const std::string& path);
+// Sixteen hex digits that stand for the text in a file's name (FNV-1a,
+// 64 bits): the same text gives the same name on every run.
+std::string nameDigest(const std::string& text);
 // Makes the folder and the folders above it that are missing, new ones
 // with the permission bits mode (less the umask). True when it is a folder
 // in the end; otherwise false with the reason in *error (when not null).

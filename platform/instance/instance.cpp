@@ -106,18 +106,6 @@ std::string realPathOf(PCSZ document) {
     return std::filesystem::absolute(host, ec).lexically_normal().string();
 }
 
-// A digest of the path for the files' names: FNV-1a, 64 bits, in hex.
-std::string digestOf(const std::string& path) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : path) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 // A program's name as part of a file name.
 std::string fileNamePart(PCSZ program) {
     std::string out;
@@ -226,7 +214,7 @@ ULONG WinClaimInstance(PCSZ pszProgram, PCSZ pszDocument, BOOL fShow) {
         current().reset();
         return INSTANCE_OWNED;
     }
-    const std::string base = folder + "/" + fileNamePart(pszProgram) + "-" + digestOf(real);
+    const std::string base = folder + "/" + fileNamePart(pszProgram) + "-" + os2host::nameDigest(real);
     if (current() && current()->lockPath == base + ".lock") return INSTANCE_OWNED;
 
     auto claim = std::make_unique<Claim>();

@@ -170,9 +170,6 @@ std::string syncStateText(const SyncState& state, const std::string& digest);
 // A digest of the names and birthdays of the database's records.
 std::string recordsDigest(const Database& database);
 
-// A 64-bit FNV-1a hash in 16 hexadecimal digits.
-std::string hashText(const std::string& text);
-
 // Credentials ------------------------------------------------------------------------
 
 // The first line of what the command (run by /bin/sh) prints. False with the

@@ -102,22 +102,11 @@ const char* stateName(Tracked state) {
 
 }  // namespace
 
-std::string hashText(const std::string& text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    char out[17];
-    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
-    return out;
-}
-
 std::string recordsDigest(const Database& database) {
     std::string all = std::to_string(database.records.size()) + "\n";
     for (const Record& r : database.records)
         all += recordName(r) + '\0' + std::to_string(recordBirthday(r)) + '\n';
-    return hashText(all);
+    return os2host::nameDigest(all);
 }
 
 std::string syncStateFolder() {
@@ -125,7 +114,7 @@ std::string syncStateFolder() {
 }
 
 std::string syncStatePath(const std::string& database, const std::string& source) {
-    return syncStateFolder() + "/" + hashText(database + '\n' + source) + ".state";
+    return syncStateFolder() + "/" + os2host::nameDigest(database + '\n' + source) + ".state";
 }
 
 std::string syncStateText(const SyncState& state, const std::string& digest) {

@@ -120,7 +120,7 @@ bool systemctl(const std::vector<std::string>& arguments, std::string* problem) 
 }
 
 std::string databaseKey(const std::string& database) {
-    return std::string(unitPrefix) + hashText(database).substr(0, 8) + "-";
+    return std::string(unitPrefix) + os2host::nameDigest(database).substr(0, 8) + "-";
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ bool isSyncInterval(const std::string& text) {
 }
 
 std::string syncTimerName(const std::string& database, const std::string& source) {
-    return databaseKey(database) + hashText(source).substr(0, 8);
+    return databaseKey(database) + os2host::nameDigest(source).substr(0, 8);
 }
 
 bool writeSyncTimer(const std::string& program, const std::string& database, const std::string& source,
